@@ -1,0 +1,8 @@
+// Frames are drawn only from the message loop, when its queue is empty.
+#pragma once
+
+// Asks for a frame at the next moment the message queue is empty.
+void RequestRedraw(void);
+
+// The idle handler: draws one frame, and stays installed while the model spins.
+void IdleRender(void);

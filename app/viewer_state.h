@@ -1,0 +1,46 @@
+// The one program-wide record of the viewer's run-time state.
+#pragma once
+
+#include "app/vec3.h"
+#include "platform/platform.h"
+
+typedef void (*IdleHandlerFunction)(void);
+
+struct ViewerState {
+    // Window and drawing surface.
+    int windowWidth;
+    int windowHeight;
+    HDC deviceContext;
+    HGLRC renderContext;
+    HPALETTE colorPalette;
+
+    // Redraw scheduling.
+    IdleHandlerFunction idleHandler;
+    int spinContinues;
+
+    // Rotation and trackball.
+    float rotationAngle;
+    Vec3 rotationAxis;
+    int rotationActive;
+    float modelRotation[16];
+    int dragActive;
+    int dragStartX;
+    int dragStartY;
+    Vec3 lastSpherePoint;
+
+    // Display toggles.
+    int fogEnabled;
+    int wireframeEnabled;
+
+    // Fixed scene data, never written.
+    float materialDiffuse[3];
+    float lightPositions[6][4];
+    double clipPlaneEquation[4];
+};
+
+// Holds its initial values from program start; every part of the viewer
+// reads and writes it directly.
+extern ViewerState viewerState;
+
+// The record exactly as the program starts with it; tests reset to this.
+extern const ViewerState initialViewerState;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/vec3.h"
+
+// One triangle: vertex, normal and texture-coordinate indices per corner.
+struct MeshTriangle {
+    int vertexIndex[3];
+    int normalIndex[3];
+    int texCoordIndex[3];
+};
+
+struct MeshModel {
+    const MeshTriangle* triangles;
+    int triangleCount;
+    const Vec3* vertices;
+    const Vec3* normals;
+};
+
+// The built-in spiral shell, read-only static data.
+extern const Vec3 meshVertices[90744];
+extern const Vec3 meshNormals[15117];
+extern const MeshTriangle meshTriangles[30248];
+extern const MeshModel embeddedMesh;
+
+// Sends the whole mesh as one batch of immediate-mode triangles.
+void DrawMesh(void);

@@ -1,0 +1,97 @@
+// Internal structures of the SDL2 backend, shared by its files.
+#pragma once
+
+#include <SDL.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct PlatformPalette {
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct PlatformDeviceContext {
+    PlatformWindow* window;
+    HPALETTE selectedPalette;
+};
+
+struct PlatformGLContext {
+    SDL_GLContext context;
+    PlatformWindow* window; // the window whose format it was made for
+};
+
+struct PlatformIcon {
+    SDL_Surface* image; // 32-bit RGBA, owned
+};
+
+struct PlatformCursor {
+    int systemId;
+};
+
+struct PlatformModule {
+    int unused;
+};
+
+struct WindowClass {
+    std::string name;
+    WNDCLASSA info;
+};
+
+struct PlatformWindow {
+    SDL_Window* sdl;
+    const WindowClass* windowClass;
+    std::string title; // Windows-1252, as given
+    DWORD style;
+    int x, y, width, height; // outer geometry as last set
+    PlatformDeviceContext dc;
+    int pixelFormat;       // 0 until SetPixelFormat
+    int realizedFormat;    // format the native window was created for, 0 for none
+    SDL_GLContext spareContext; // made while realizing the format, handed out first
+    bool visible;
+    bool shownOnce;
+    bool needsPaint;
+};
+
+struct QueuedMessage {
+    MSG msg;
+    std::string chars; // Windows-1252 characters typed with this key press
+};
+
+namespace sdl_backend {
+
+// Live windows, for handle checks and event routing.
+std::vector<PlatformWindow*>& Windows();
+bool IsWindow(HWND window);
+PlatformWindow* WindowFromSdlId(Uint32 id);
+PlatformWindow* WindowOfDC(HDC dc);
+
+// Sends a message straight to a window's procedure.
+LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Marks the whole client area as needing a paint.
+void InvalidateWindow(HWND window);
+
+// Forgets queued messages for a window about to go.
+void DiscardMessagesFor(HWND window);
+
+// Makes the window the one that receives keyboard input.
+void ActivateWindow(HWND window);
+HWND ActiveWindow();
+
+// The window holding the mouse capture, or null.
+HWND CaptureWindow();
+
+// Creates the native window again with the current SDL_GL attributes
+// (GLX fixes the visual at creation); false if that fails.
+bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL);
+
+void ReleaseWindowResources(PlatformWindow* window);
+
+// Windows-1252 <-> UTF-8 at the SDL boundary.
+std::string Cp1252ToUtf8(const char* text);
+std::string Utf8ToCp1252(const char* text);
+
+} // namespace sdl_backend

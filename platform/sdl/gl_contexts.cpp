@@ -1,0 +1,86 @@
+// WGL rendering contexts and buffer swapping over SDL's OpenGL contexts.
+#include "platform/sdl/backend.h"
+
+using namespace sdl_backend;
+
+static std::vector<PlatformGLContext*>& Contexts()
+{
+    static std::vector<PlatformGLContext*> contexts;
+    return contexts;
+}
+
+static bool IsContext(HGLRC context)
+{
+    for (PlatformGLContext* candidate : Contexts()) {
+        if (candidate == context) {
+            return true;
+        }
+    }
+    return false;
+}
+
+
+HGLRC WINAPI wglCreateContext(HDC dc)
+{
+    PlatformWindow* window = WindowOfDC(dc);
+    if (window == nullptr || window->pixelFormat == 0) {
+        return nullptr;
+    }
+    SDL_GLContext made = window->spareContext;
+    window->spareContext = nullptr;
+    if (made == nullptr) {
+        // SDL makes a new context current; WGL does not.
+        SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+        SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+        made = SDL_GL_CreateContext(window->sdl);
+        SDL_GL_MakeCurrent(previousWindow, previousContext);
+        if (made == nullptr) {
+            return nullptr;
+        }
+    }
+    auto* context = new PlatformGLContext{made, window};
+    Contexts().push_back(context);
+    return context;
+}
+
+BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
+{
+    if (context == nullptr) {
+        return SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0 ? TRUE : FALSE;
+    }
+    PlatformWindow* window = WindowOfDC(dc);
+    if (window == nullptr || !IsContext(context)) {
+        return FALSE;
+    }
+    return SDL_GL_MakeCurrent(window->sdl, context->context) == 0 ? TRUE : FALSE;
+}
+
+BOOL WINAPI wglDeleteContext(HGLRC context)
+{
+    if (!IsContext(context)) {
+        return FALSE;
+    }
+    if (SDL_GL_GetCurrentContext() == context->context) {
+        SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    }
+    SDL_GL_DeleteContext(context->context);
+    auto& all = Contexts();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (*it == context) {
+            all.erase(it);
+            break;
+        }
+    }
+    delete context;
+    return TRUE;
+}
+
+BOOL WINAPI SwapBuffers(HDC dc)
+{
+    PlatformWindow* window = WindowOfDC(dc);
+    if (window == nullptr || window->pixelFormat == 0) {
+        return FALSE;
+    }
+    SDL_GL_SwapWindow(window->sdl);
+    return TRUE;
+}

@@ -1,0 +1,264 @@
+// Device contexts, pixel formats and logical palettes.
+//
+// GLX and EGL fix a window's visual when the native window is created, while
+// Win32 sets the format afterwards. So ChoosePixelFormat creates the (still
+// hidden) native window again for the request, makes a context on it and
+// records what was really granted; that record is the format it returns.
+#include <algorithm>
+#include <memory>
+
+#include "platform/sdl/backend.h"
+
+namespace sdl_backend {
+
+struct RealizedFormat {
+    PIXELFORMATDESCRIPTOR descriptor;
+};
+
+static std::vector<RealizedFormat>& Formats()
+{
+    static std::vector<RealizedFormat> formats;
+    return formats;
+}
+
+static std::vector<std::unique_ptr<PlatformPalette>>& Palettes()
+{
+    static std::vector<std::unique_ptr<PlatformPalette>> palettes;
+    return palettes;
+}
+
+static bool IsPalette(HGDIOBJ object)
+{
+    for (const auto& palette : Palettes()) {
+        if (palette.get() == object) {
+            return true;
+        }
+    }
+    return false;
+}
+
+
+static int Attribute(SDL_GLattr attribute)
+{
+    int value = 0;
+    if (SDL_GL_GetAttribute(attribute, &value) != 0) {
+        return 0;
+    }
+    return value;
+}
+
+static BYTE ShiftOf(Uint32 mask)
+{
+    BYTE shift = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+static void SetRequestedAttributes(const PIXELFORMATDESCRIPTOR& request)
+{
+    SDL_GL_ResetAttributes();
+    // Colour sizes are minimums: the display's true-colour visual is granted.
+    const int colorBits = request.cColorBits;
+    const int red = colorBits >= 24 ? 8 : colorBits >= 15 ? 5 : 3;
+    const int blue = colorBits >= 24 ? 8 : colorBits >= 15 ? 5 : 2;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, red);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, request.cAlphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.cDepthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, request.cStencilBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, request.cAccumRedBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, request.cAccumGreenBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, request.cAccumBlueBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, request.cAccumAlphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (request.dwFlags & PFD_DOUBLEBUFFER) ? 1 : 0);
+    // The program is written for OpenGL 1.1: a compatibility context.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+}
+
+// What the current context on `window` really has.
+static PIXELFORMATDESCRIPTOR DescribeGranted(PlatformWindow* window)
+{
+    PIXELFORMATDESCRIPTOR granted = {};
+    granted.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    granted.nVersion = 1;
+    granted.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    if (Attribute(SDL_GL_DOUBLEBUFFER) != 0) {
+        granted.dwFlags |= PFD_DOUBLEBUFFER;
+    }
+    granted.iPixelType = PFD_TYPE_RGBA;
+    granted.cRedBits = (BYTE)Attribute(SDL_GL_RED_SIZE);
+    granted.cGreenBits = (BYTE)Attribute(SDL_GL_GREEN_SIZE);
+    granted.cBlueBits = (BYTE)Attribute(SDL_GL_BLUE_SIZE);
+    granted.cAlphaBits = (BYTE)Attribute(SDL_GL_ALPHA_SIZE);
+    granted.cColorBits = (BYTE)(granted.cRedBits + granted.cGreenBits + granted.cBlueBits);
+
+    int bpp = 0;
+    Uint32 redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
+    if (SDL_PixelFormatEnumToMasks(SDL_GetWindowPixelFormat(window->sdl), &bpp, &redMask, &greenMask,
+                                   &blueMask, &alphaMask)) {
+        granted.cRedShift = ShiftOf(redMask);
+        granted.cGreenShift = ShiftOf(greenMask);
+        granted.cBlueShift = ShiftOf(blueMask);
+        granted.cAlphaShift = granted.cAlphaBits != 0 ? ShiftOf(alphaMask) : 0;
+    }
+
+    granted.cAccumRedBits = (BYTE)Attribute(SDL_GL_ACCUM_RED_SIZE);
+    granted.cAccumGreenBits = (BYTE)Attribute(SDL_GL_ACCUM_GREEN_SIZE);
+    granted.cAccumBlueBits = (BYTE)Attribute(SDL_GL_ACCUM_BLUE_SIZE);
+    granted.cAccumAlphaBits = (BYTE)Attribute(SDL_GL_ACCUM_ALPHA_SIZE);
+    granted.cAccumBits = (BYTE)(granted.cAccumRedBits + granted.cAccumGreenBits +
+                                granted.cAccumBlueBits + granted.cAccumAlphaBits);
+    granted.cDepthBits = (BYTE)Attribute(SDL_GL_DEPTH_SIZE);
+    granted.cStencilBits = (BYTE)Attribute(SDL_GL_STENCIL_SIZE);
+    granted.iLayerType = PFD_MAIN_PLANE;
+    return granted;
+}
+
+// Creates the window's native window for the request and returns the index of
+// the format it got, or 0.
+static int RealizeFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& request)
+{
+    SetRequestedAttributes(request);
+    if (!RecreateNativeWindow(window, true)) {
+        return 0; // no OpenGL on this display
+    }
+    if (window->spareContext != nullptr) {
+        SDL_GL_DeleteContext(window->spareContext);
+        window->spareContext = nullptr;
+    }
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
+    if (context == nullptr) {
+        return 0;
+    }
+    const PIXELFORMATDESCRIPTOR granted = DescribeGranted(window);
+    SDL_GL_MakeCurrent(previousWindow, previousContext);
+    window->spareContext = context;
+
+    auto& formats = Formats();
+    int index = 0;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        if (std::equal((const BYTE*)&formats[i].descriptor, (const BYTE*)(&formats[i].descriptor + 1),
+                       (const BYTE*)&granted)) {
+            index = (int)i + 1;
+        }
+    }
+    if (index == 0) {
+        formats.push_back(RealizedFormat{granted});
+        index = (int)formats.size();
+    }
+    window->realizedFormat = index;
+    return index;
+}
+
+} // namespace sdl_backend
+
+using namespace sdl_backend;
+
+HDC WINAPI GetDC(HWND window)
+{
+    // Every window owns its device context (CS_OWNDC), as the viewer's class asks.
+    return IsWindow(window) ? &window->dc : nullptr;
+}
+
+int WINAPI ReleaseDC(HWND window, HDC dc)
+{
+    return (IsWindow(window) && dc == &window->dc) ? 1 : 0;
+}
+
+HWND WINAPI WindowFromDC(HDC dc)
+{
+    return WindowOfDC(dc);
+}
+
+int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd)
+{
+    PlatformWindow* window = WindowOfDC(dc);
+    if (window == nullptr || pfd == nullptr) {
+        return 0;
+    }
+    if (window->pixelFormat != 0) {
+        return window->pixelFormat; // the native window can no longer change
+    }
+    return RealizeFormat(window, *pfd);
+}
+
+BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd)
+{
+    PlatformWindow* window = WindowOfDC(dc);
+    if (window == nullptr || format < 1 || format > (int)Formats().size()) {
+        return FALSE;
+    }
+    if (window->pixelFormat != 0) {
+        return window->pixelFormat == format ? TRUE : FALSE; // set once per window
+    }
+    if (window->realizedFormat != format) {
+        // A format realised for another window: realise it here and insist on
+        // getting the same.
+        if (RealizeFormat(window, pfd != nullptr ? *pfd : Formats()[format - 1].descriptor) != format) {
+            return FALSE;
+        }
+    }
+    window->pixelFormat = format;
+    return TRUE;
+}
+
+int WINAPI GetPixelFormat(HDC dc)
+{
+    PlatformWindow* window = WindowOfDC(dc);
+    return window != nullptr ? window->pixelFormat : 0;
+}
+
+int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* pfd)
+{
+    const int count = (int)Formats().size();
+    if (WindowOfDC(dc) == nullptr || format < 1 || format > count) {
+        return 0;
+    }
+    if (pfd != nullptr && bytes >= sizeof(PIXELFORMATDESCRIPTOR)) {
+        *pfd = Formats()[format - 1].descriptor;
+    }
+    return count;
+}
+
+HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette)
+{
+    if (palette == nullptr || palette->palVersion != 0x300 || palette->palNumEntries == 0) {
+        return nullptr;
+    }
+    auto created = std::make_unique<PlatformPalette>();
+    created->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    Palettes().push_back(std::move(created));
+    return Palettes().back().get();
+}
+
+HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground)
+{
+    (void)forceBackground;
+    PlatformWindow* window = WindowOfDC(dc);
+    if (window == nullptr || !IsPalette(palette)) {
+        return nullptr;
+    }
+    const HPALETTE previous = window->dc.selectedPalette;
+    window->dc.selectedPalette = palette;
+    return previous;
+}
+
+UINT WINAPI RealizePalette(HDC dc)
+{
+    // True-colour surfaces have no system palette to map entries into.
+    (void)dc;
+    return 0;
+}
+
+BOOL WINAPI UnrealizeObject(HGDIOBJ object)
+{
+    return IsPalette(object) ? TRUE : FALSE;
+}

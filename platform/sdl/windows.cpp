@@ -1,0 +1,387 @@
+// Window classes, windows and their procedures over SDL windows.
+#include <strings.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/sdl/backend.h"
+
+namespace sdl_backend {
+
+static std::vector<std::unique_ptr<WindowClass>>& Classes()
+{
+    static std::vector<std::unique_ptr<WindowClass>> classes;
+    return classes;
+}
+
+std::vector<PlatformWindow*>& Windows()
+{
+    static std::vector<PlatformWindow*> windows;
+    return windows;
+}
+
+static HWND activeWindow = nullptr;
+static HWND captureWindow = nullptr;
+
+bool IsWindow(HWND window)
+{
+    const auto& all = Windows();
+    return window != nullptr && std::find(all.begin(), all.end(), window) != all.end();
+}
+
+PlatformWindow* WindowFromSdlId(Uint32 id)
+{
+    for (PlatformWindow* window : Windows()) {
+        if (window->sdl != nullptr && SDL_GetWindowID(window->sdl) == id) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+PlatformWindow* WindowOfDC(HDC dc)
+{
+    for (PlatformWindow* window : Windows()) {
+        if (&window->dc == dc) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsWindow(window)) {
+        return 0;
+    }
+    return window->windowClass->info.lpfnWndProc(window, message, wParam, lParam);
+}
+
+void InvalidateWindow(HWND window)
+{
+    if (IsWindow(window) && window->visible) {
+        window->needsPaint = true;
+    }
+}
+
+void ActivateWindow(HWND window)
+{
+    if (!IsWindow(window) || !window->visible) {
+        return;
+    }
+    activeWindow = window;
+    SDL_RaiseWindow(window->sdl);
+    // Without a window manager nobody hands the focus back after a dialog.
+    SDL_SetWindowInputFocus(window->sdl);
+}
+
+HWND CaptureWindow()
+{
+    return IsWindow(captureWindow) ? captureWindow : nullptr;
+}
+
+HWND ActiveWindow()
+{
+    return IsWindow(activeWindow) ? activeWindow : nullptr;
+}
+
+static Uint32 NativeFlags(const PlatformWindow* window, bool forOpenGL)
+{
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (window->style & WS_THICKFRAME) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if (forOpenGL) {
+        flags |= SDL_WINDOW_OPENGL;
+    }
+    return flags;
+}
+
+static void ApplyClassIcon(PlatformWindow* window)
+{
+    const HICON icon = window->windowClass->info.hIcon;
+    if (icon != nullptr && icon->image != nullptr) {
+        SDL_SetWindowIcon(window->sdl, icon->image);
+    }
+}
+
+bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL)
+{
+    SDL_Window* replacement =
+        SDL_CreateWindow(Cp1252ToUtf8(window->title.c_str()).c_str(), window->x, window->y,
+                         window->width, window->height, NativeFlags(window, forOpenGL));
+    if (replacement == nullptr) {
+        return false;
+    }
+    if (window->sdl != nullptr) {
+        SDL_DestroyWindow(window->sdl);
+    }
+    window->sdl = replacement;
+    ApplyClassIcon(window);
+    return true;
+}
+
+void ReleaseWindowResources(PlatformWindow* window)
+{
+    if (window->spareContext != nullptr) {
+        SDL_GL_DeleteContext(window->spareContext);
+        window->spareContext = nullptr;
+    }
+    if (window->sdl != nullptr) {
+        SDL_DestroyWindow(window->sdl);
+        window->sdl = nullptr;
+    }
+}
+
+} // namespace sdl_backend
+
+using namespace sdl_backend;
+
+WORD WINAPI RegisterClassA(const WNDCLASSA* wndClass)
+{
+    if (wndClass == nullptr || wndClass->lpszClassName == nullptr || wndClass->lpfnWndProc == nullptr) {
+        return 0;
+    }
+    for (const auto& existing : Classes()) {
+        if (strcasecmp(existing->name.c_str(), wndClass->lpszClassName) == 0) {
+            return 0; // already registered
+        }
+    }
+    auto added = std::make_unique<WindowClass>();
+    added->name = wndClass->lpszClassName;
+    added->info = *wndClass;
+    added->info.lpszClassName = added->name.c_str();
+    added->info.lpszMenuName = nullptr;
+    Classes().push_back(std::move(added));
+    return (WORD)(0xC000 + Classes().size());
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
+{
+    static PlatformCursor arrow = {32512};
+    // Only the system arrow, which is SDL's default cursor.
+    if (instance == nullptr && name == IDC_ARROW) {
+        return &arrow;
+    }
+    return nullptr;
+}
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param)
+{
+    (void)exStyle;
+    (void)instance;
+    (void)param;
+    if (parent != nullptr || menu != nullptr || className == nullptr) {
+        return nullptr; // top-level windows without menus only
+    }
+    const WindowClass* windowClass = nullptr;
+    for (const auto& candidate : Classes()) {
+        if (strcasecmp(candidate->name.c_str(), className) == 0) {
+            windowClass = candidate.get();
+        }
+    }
+    if (windowClass == nullptr) {
+        return nullptr;
+    }
+
+    auto* window = new PlatformWindow{};
+    window->windowClass = windowClass;
+    window->title = windowName != nullptr ? windowName : "";
+    window->style = style;
+    window->x = x;
+    window->y = y;
+    window->width = std::max(width, 1);
+    window->height = std::max(height, 1);
+    window->dc.window = window;
+    if (!RecreateNativeWindow(window, false)) {
+        delete window;
+        return nullptr;
+    }
+    Windows().push_back(window);
+
+    if (SendToWindow(window, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(window);
+        return nullptr;
+    }
+    if (style & WS_VISIBLE) {
+        ShowWindow(window, SW_SHOW);
+    }
+    return window;
+}
+
+BOOL WINAPI ShowWindow(HWND window, int cmdShow)
+{
+    if (!IsWindow(window)) {
+        return FALSE;
+    }
+    const BOOL wasVisible = window->visible ? TRUE : FALSE;
+    if (cmdShow == SW_HIDE) {
+        SDL_HideWindow(window->sdl);
+        window->visible = false;
+        return wasVisible;
+    }
+    SDL_ShowWindow(window->sdl);
+    window->visible = true;
+    window->needsPaint = true;
+    ActivateWindow(window);
+    if (!window->shownOnce) {
+        // A window learns its size when it is first shown.
+        window->shownOnce = true;
+        int clientWidth = 0;
+        int clientHeight = 0;
+        SDL_GetWindowSize(window->sdl, &clientWidth, &clientHeight);
+        SendToWindow(window, WM_SIZE, 0, MAKELPARAM(clientWidth, clientHeight));
+    }
+    return wasVisible;
+}
+
+BOOL WINAPI UpdateWindow(HWND window)
+{
+    if (!IsWindow(window)) {
+        return FALSE;
+    }
+    if (window->visible && window->needsPaint) {
+        SendToWindow(window, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI DestroyWindow(HWND window)
+{
+    if (!IsWindow(window)) {
+        return FALSE;
+    }
+    if (captureWindow == window) {
+        ReleaseCapture();
+    }
+    if (window->visible) {
+        SDL_HideWindow(window->sdl);
+        window->visible = false;
+    }
+    SendToWindow(window, WM_DESTROY, 0, 0);
+
+    DiscardMessagesFor(window);
+    auto& all = Windows();
+    all.erase(std::remove(all.begin(), all.end(), window), all.end());
+    if (activeWindow == window) {
+        activeWindow = nullptr;
+    }
+    ReleaseWindowResources(window);
+    delete window;
+    return TRUE;
+}
+
+BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    (void)insertAfter; // only HWND_TOP: there is one top-level window per program
+    if (!IsWindow(window)) {
+        return FALSE;
+    }
+    if (!(flags & SWP_NOMOVE)) {
+        window->x = x;
+        window->y = y;
+        SDL_SetWindowPosition(window->sdl, x, y);
+    }
+    bool resized = false;
+    if (!(flags & SWP_NOSIZE)) {
+        int currentWidth = 0;
+        int currentHeight = 0;
+        SDL_GetWindowSize(window->sdl, &currentWidth, &currentHeight);
+        cx = std::max(cx, 1);
+        cy = std::max(cy, 1);
+        window->width = cx;
+        window->height = cy;
+        if (cx != currentWidth || cy != currentHeight) {
+            SDL_SetWindowSize(window->sdl, cx, cy);
+            resized = true;
+        }
+    }
+    if (!(flags & SWP_NOZORDER) && window->visible) {
+        SDL_RaiseWindow(window->sdl);
+    }
+    if (!(flags & SWP_NOACTIVATE)) {
+        ActivateWindow(window);
+    }
+    if (resized) {
+        InvalidateWindow(window);
+        SendToWindow(window, WM_SIZE, 0, MAKELPARAM(cx, cy));
+    }
+    return TRUE;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    (void)lParam;
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint)
+{
+    if (!IsWindow(window) || paint == nullptr) {
+        return nullptr;
+    }
+    *paint = PAINTSTRUCT{};
+    paint->hdc = &window->dc;
+    paint->rcPaint.right = window->width;
+    paint->rcPaint.bottom = window->height;
+    window->needsPaint = false; // the update region is now valid
+    return &window->dc;
+}
+
+BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint)
+{
+    (void)paint;
+    return IsWindow(window) ? TRUE : FALSE;
+}
+
+HWND WINAPI SetCapture(HWND window)
+{
+    const HWND previous = captureWindow;
+    if (!IsWindow(window)) {
+        return previous;
+    }
+    captureWindow = window;
+    // Moves and the release keep coming while the pointer is outside.
+    SDL_CaptureMouse(SDL_TRUE);
+    return previous;
+}
+
+BOOL WINAPI ReleaseCapture(void)
+{
+    if (captureWindow != nullptr) {
+        captureWindow = nullptr;
+        SDL_CaptureMouse(SDL_FALSE);
+    }
+    return TRUE;
+}
+
+int WINAPI GetSystemMetrics(int index)
+{
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) {
+        return 0;
+    }
+    switch (index) {
+    case SM_CXSCREEN:
+        return bounds.w;
+    case SM_CYSCREEN:
+        return bounds.h;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,91 @@
+#include "render/frame_rendering.h"
+
+#include "app/viewer_state.h"
+#include "model/mesh_model.h"
+#include "platform/platform.h"
+#include "render/rotation_orthonormalize.h"
+
+static const float fogOnBackground[4] = {0.5f, 0.25f, 0.25f, 1.0f};
+static const float fogOffBackground[4] = {0.4f, 0.0f, 0.5f, 1.0f};
+
+static const float materialAmbient[4] = {0.05f, 0.05f, 0.05f, 1.0f};
+static const float materialSpecular[4] = {0.23f, 0.23f, 0.25f, 1.0f};
+static const float materialDiffuseAlpha = 0.6f;
+static const float materialShininess = 40.0f;
+
+void ApplyMaterial(void)
+{
+    const float diffuse[4] = {viewerState.materialDiffuse[0], viewerState.materialDiffuse[1],
+                              viewerState.materialDiffuse[2], materialDiffuseAlpha};
+    const GLenum faces[2] = {GL_FRONT, GL_BACK};
+    for (GLenum face : faces) {
+        glMaterialfv(face, GL_AMBIENT, materialAmbient);
+        glMaterialfv(face, GL_DIFFUSE, diffuse);
+        glMaterialfv(face, GL_SPECULAR, materialSpecular);
+        glMaterialf(face, GL_SHININESS, materialShininess);
+    }
+}
+
+// modelRotation = R * modelRotation, with R the pending increment about an
+// eye-space axis.
+static void ApplyRotationStep(void)
+{
+    glPushMatrix();
+    glLoadIdentity();
+    glRotatef(viewerState.rotationAngle, viewerState.rotationAxis.x, viewerState.rotationAxis.y,
+              viewerState.rotationAxis.z);
+    glMultMatrixf(viewerState.modelRotation);
+    float product[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, product);
+    OrthonormalizeRotation(product);
+    for (int i = 0; i < 16; ++i) {
+        viewerState.modelRotation[i] = product[i];
+    }
+    glPopMatrix();
+}
+
+void RenderFrame(void)
+{
+    const float* background = viewerState.fogEnabled != 0 ? fogOnBackground : fogOffBackground;
+    glClearColor(background[0], background[1], background[2], background[3]);
+    if (viewerState.fogEnabled != 0) {
+        glEnable(GL_FOG);
+    } else {
+        glDisable(GL_FOG);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (viewerState.rotationActive == 1) {
+        ApplyRotationStep();
+    }
+
+    if (viewerState.wireframeEnabled != 0) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    }
+
+    // Light positions under the identity model-view: fixed to the viewer.
+    glEnable(GL_LIGHTING);
+    glLightfv(GL_LIGHT1, GL_POSITION, viewerState.lightPositions[0]);
+    glLightfv(GL_LIGHT2, GL_POSITION, viewerState.lightPositions[1]);
+    glEnable(GL_LIGHT2);
+    for (int i = 2; i < 6; ++i) {
+        glLightfv(GL_LIGHT1 + i, GL_POSITION, viewerState.lightPositions[i]);
+    }
+    glEnable(GL_DEPTH_TEST);
+
+    // The clip plane after the rotation: fixed in the model, turning with it.
+    glPushMatrix();
+    glMultMatrixf(viewerState.modelRotation);
+    glClipPlane(GL_CLIP_PLANE0, viewerState.clipPlaneEquation);
+    glEnable(GL_CLIP_PLANE0);
+    ApplyMaterial();
+    DrawMesh();
+    glPopMatrix();
+
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+
+    glFlush();
+    SwapBuffers(viewerState.deviceContext);
+}
