@@ -17,10 +17,17 @@ static bool IsHeadlessDriver(const char* driver)
            std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0;
 }
 
-static bool DriverChosenByUser()
+static bool IsSet(const char* variable)
 {
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    return chosen != nullptr && chosen[0] != '\0';
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+static int FailNoDisplay(void)
+{
+    std::fprintf(stderr, "shell-viewer: cannot open a display: no X server or Wayland compositor "
+                         "answers (check DISPLAY and WAYLAND_DISPLAY)\n");
+    return 1;
 }
 
 int main(int argc, char** argv)
@@ -32,16 +39,17 @@ int main(int argc, char** argv)
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "shell-viewer: cannot open a display: %s\n", SDL_GetError());
-        return 1;
+    const bool driverChosenByUser = IsSet("SDL_VIDEODRIVER");
+    if (!driverChosenByUser && !IsSet("WAYLAND_DISPLAY")) {
+        // No compositor named: probing for one only prints libwayland's noise.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
-    if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && !DriverChosenByUser()) {
-        std::fprintf(stderr,
-                     "shell-viewer: cannot open a display: no X server or Wayland compositor "
-                     "answers (check DISPLAY / WAYLAND_DISPLAY)\n");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        return FailNoDisplay();
+    }
+    if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && !driverChosenByUser) {
         SDL_Quit();
-        return 1;
+        return FailNoDisplay();
     }
 
     // The command line means nothing to the program, but it gets one as on Windows.

@@ -1,0 +1,246 @@
+"""Driving the real viewer under a private Xvfb with real X input.
+
+Each test gets its own X server (-noreset, display picked with -displayfd), so
+no state leaks between tests. Input goes through XTest (xdotool); pixels are
+read back from the X server (xwd). Every viewer run sits under `timeout -s KILL`.
+"""
+import os
+import re
+import struct
+import subprocess
+import tempfile
+import time
+
+VIEWER = os.environ.get("SHELL_VIEWER_BINARY", "")
+MESSAGEBOX_SPY = os.environ.get("MESSAGEBOX_SPY", "")
+X11_CLOSE_REQUEST = os.environ.get("X11_CLOSE_REQUEST", "")
+
+WINDOW_TITLE = " soft by Quillfen - press \u00b4p\u00b4 key "
+STARTUP_CAPTION = "soft by Quillfen - quillfen@example.org "
+STARTUP_TEXT = " mouse: touch the window image for movement----- "
+PURPLE = (102, 0, 128)
+DULL_RED = (128, 64, 64)
+
+GUI_TIMEOUT = 60  # seconds before the whole viewer run is killed
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+class XServer:
+    def __init__(self, width=1920, height=1080, glx=True):
+        self.width = width
+        self.height = height
+        self.glx = glx
+        self.process = None
+        self.display = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                   f"{self.width}x{self.height}x24", "-noreset", "-nolisten", "tcp"]
+        if not self.glx:
+            command += ["-extension", "GLX"]
+        self.process = subprocess.Popen(command, pass_fds=(write_end,),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not report a display")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        wait_for(lambda: subprocess.run(["xdpyinfo"], env=self.env(), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL).returncode == 0,
+                 timeout=10, what="Xvfb to answer")
+        return self
+
+    def __exit__(self, *exc):
+        if self.process:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["DISPLAY"] = self.display
+        env.update(extra)
+        return env
+
+    def run(self, *command, check=True):
+        return subprocess.run(list(command), env=self.env(), check=check,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    # --- windows -----------------------------------------------------------
+    def top_windows(self):
+        """[(id, title, x, y, width, height)] of the root's mapped children."""
+        out = self.run("xwininfo", "-root", "-children").stdout
+        found = []
+        for line in out.splitlines():
+            m = re.match(r'\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
+            if not m:
+                continue
+            wid = int(m.group(1), 16)
+            if not self.is_viewable(wid):
+                continue
+            found.append((wid, m.group(2), int(m.group(5)), int(m.group(6)),
+                          int(m.group(3)), int(m.group(4))))
+        return found
+
+    def is_viewable(self, wid):
+        out = self.run("xwininfo", "-id", str(wid), check=False).stdout
+        return "IsViewable" in out
+
+    def window_titled(self, title):
+        for window in self.top_windows():
+            if window[1] == title:
+                return window
+        return None
+
+    def wait_window(self, title, timeout=15):
+        return wait_for(lambda: self.window_titled(title), timeout, what=f"window {title!r}")
+
+    def wait_no_window(self, title, timeout=10):
+        wait_for(lambda: self.window_titled(title) is None, timeout, what=f"{title!r} to go")
+
+    def dismiss_box(self, wid, key="Return"):
+        self.run("xdotool", "windowfocus", "--sync", str(wid))
+        self.run("xdotool", "key", "--window", str(wid), key)
+
+    # --- input -------------------------------------------------------------
+    def key(self, *keys):
+        self.run("xdotool", "key", "--delay", "30", *keys)
+
+    def move(self, x, y):
+        self.run("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def press(self, button=1):
+        self.run("xdotool", "mousedown", str(button))
+
+    def release(self, button=1):
+        self.run("xdotool", "mouseup", str(button))
+
+    def close_request(self, wid):
+        subprocess.run([X11_CLOSE_REQUEST, str(wid)], env=self.env(), check=True)
+
+    # --- pixels ------------------------------------------------------------
+    def screenshot(self):
+        return Screenshot(self.run_bytes("xwd", "-root", "-silent"))
+
+    def run_bytes(self, *command):
+        return subprocess.run(list(command), env=self.env(), check=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
+
+
+class Screenshot:
+    """An XWD image of the root window (24-bit TrueColor, 32 bits a pixel)."""
+
+    def __init__(self, data):
+        fields = struct.unpack(">25I", data[:100])
+        header_size = fields[0]
+        self.width, self.height = fields[4], fields[5]
+        self.little_endian = fields[7] == 0
+        self.bits_per_pixel = fields[11]
+        self.bytes_per_line = fields[12]
+        self.masks = fields[14:17]
+        colors = fields[19]
+        self.pixels = data[header_size + 12 * colors:]
+
+    def pixel(self, x, y):
+        offset = y * self.bytes_per_line + x * (self.bits_per_pixel // 8)
+        raw = self.pixels[offset:offset + 4]
+        value = struct.unpack("<I" if self.little_endian else ">I", raw)[0]
+        result = []
+        for mask in self.masks:
+            shift = (mask & -mask).bit_length() - 1
+            result.append((value & mask) >> shift)
+        return tuple(result)
+
+    def region(self, x, y, width, height):
+        """The pixels of a rectangle as bytes, for comparing two pictures."""
+        row_bytes = width * (self.bits_per_pixel // 8)
+        start = x * (self.bits_per_pixel // 8)
+        return b"".join(self.pixels[(y + r) * self.bytes_per_line + start:
+                                    (y + r) * self.bytes_per_line + start + row_bytes]
+                        for r in range(height))
+
+    def count_where(self, x, y, width, height, predicate):
+        return sum(1 for yy in range(y, y + height) for xx in range(x, x + width)
+                   if predicate(self.pixel(xx, yy)))
+
+
+class Viewer:
+    """One run of the real binary on a given X server."""
+
+    def __init__(self, server, spy=True, extra_env=None):
+        self.server = server
+        self.spy_log = None
+        env = server.env(**(extra_env or {}))
+        if spy and MESSAGEBOX_SPY:
+            handle, self.spy_log = tempfile.mkstemp(prefix="messagebox-")
+            os.close(handle)
+            env["LD_PRELOAD"] = MESSAGEBOX_SPY
+            env["MESSAGEBOX_SPY_LOG"] = self.spy_log
+        self.process = subprocess.Popen(["timeout", "-s", "KILL", str(GUI_TIMEOUT), VIEWER],
+                                        env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.stderr = b""
+
+    def boxes_shown(self):
+        """[(flags, title, message)] of every message box asked for so far."""
+        if not self.spy_log:
+            return []
+        with open(self.spy_log, "rb") as log:
+            parts = log.read().split(b"\0")
+        records = []
+        for i in range(0, len(parts) - 2, 3):
+            records.append((int(parts[i]), parts[i + 1].decode(), parts[i + 2].decode()))
+        return records
+
+    def wait_exit(self, timeout=10):
+        try:
+            _, self.stderr = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.communicate()
+            raise AssertionError(f"viewer still running after {timeout}s")
+        return self.process.returncode
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
+        if self.spy_log and os.path.exists(self.spy_log):
+            os.unlink(self.spy_log)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def start_to_window(server, **viewer_options):
+    """Starts the viewer, dismisses the start-up box with Return and returns
+    (viewer, window) once the viewer window is up and drawn."""
+    viewer = Viewer(server, **viewer_options)
+    box = server.wait_window(STARTUP_CAPTION)
+    server.dismiss_box(box[0])
+    window = server.wait_window(WINDOW_TITLE)
+    # The first frames follow the first paint at once.
+    wait_for(lambda: server.screenshot().pixel(window[2] + 5, window[3] + 5) == PURPLE,
+             what="the first frame")
+    return viewer, window
