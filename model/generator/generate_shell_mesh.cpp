@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -206,7 +207,8 @@ Mesh MakeMesh()
         // shares that neighbour's pair of normals.
         int sharedWith = -1;
         for (int k = 0; k < 3; ++k) {
-            const std::pair<int, int> edge = std::minmax(f[k], f[(k + 1) % 3]);
+            const int from = f[k], to = f[(k + 1) % 3];
+            const std::pair<int, int> edge = {std::min(from, to), std::max(from, to)};
             const auto found = firstFaceOfEdge.find(edge);
             if (found == firstFaceOfEdge.end()) {
                 firstFaceOfEdge.emplace(edge, static_cast<int>(g));
@@ -255,6 +257,10 @@ Mesh MakeMesh()
 // An exact C++ literal for a float, the same text on every host.
 std::string HexLiteral(float value)
 {
+    if (!std::isfinite(value)) {
+        std::cerr << "generate_shell_mesh: computed a non-finite coordinate\n";
+        std::exit(1);
+    }
     char digits[64];
     const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::hex);
     std::string text(digits, result.ptr);

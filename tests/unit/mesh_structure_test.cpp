@@ -107,7 +107,9 @@ TEST(MeshStructure, NormalTableHoldsEachFacesPairInFaceOrder)
 
         bool neighbourHasSameNormal = false;
         for (int k = 0; k < 3; ++k) {
-            auto edge = std::minmax(Bits(Corner(outer, k)), Bits(Corner(outer, (k + 1) % 3)));
+            const std::array<uint32_t, 3> from = Bits(Corner(outer, k));
+            const std::array<uint32_t, 3> to = Bits(Corner(outer, (k + 1) % 3));
+            const auto edge = from < to ? std::make_pair(from, to) : std::make_pair(to, from);
             const auto found = faceOfEdge.find(edge);
             if (found == faceOfEdge.end()) {
                 faceOfEdge.emplace(edge, g);
