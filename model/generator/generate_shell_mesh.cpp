@@ -111,7 +111,10 @@ double AngleInRing(const RingFrame& frame, Vec point)
 double Wrapped(double angle) { return std::remainder(angle, 2.0 * kPi); }
 
 // Point j of ring i sits at startAngle + i * twistPerRing + j * 2pi/19. B and C
-// are points 0 and 1 of ring 0; A is point 1 of ring 1.
+// are points 0 and 1 of ring 0; A is point 1 of ring 1. The points turn
+// steadily within their rings as the tube winds (about -2.1 degrees a ring
+// against the level direction): no fixed offset puts both rings' corners in
+// place.
 struct InRingTurn {
     double startAngle, twistPerRing;
 };
