@@ -18,7 +18,10 @@ struct MeshModel {
 
 // The built-in spiral shell, read-only static data.
 extern const Vec3 meshVertices[90744];
-extern const Vec3 meshNormals[15117];
+// The zero normal and each face's outer and inner normal: 1 + 2 x 7562. Faces
+// may share an edge-neighbour's pair when the normals are bit-identical, but no
+// two neighbours of this shell have equal normals.
+extern const Vec3 meshNormals[15125];
 extern const MeshTriangle meshTriangles[30248];
 extern const MeshModel embeddedMesh;
 
