@@ -6,6 +6,7 @@ read back from the X server (xwd). Every viewer run sits under `timeout -s KILL`
 """
 import os
 import re
+import signal
 import struct
 import subprocess
 import tempfile
@@ -195,8 +196,10 @@ class Viewer:
             os.close(handle)
             env["LD_PRELOAD"] = MESSAGEBOX_SPY
             env["MESSAGEBOX_SPY_LOG"] = self.spy_log
+        # A session of its own, so that closing kills the viewer and not only timeout(1).
         self.process = subprocess.Popen(["timeout", "-s", "KILL", str(GUI_TIMEOUT), VIEWER],
-                                        env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        start_new_session=True)
         self.stderr = b""
 
     def boxes_shown(self):
@@ -214,15 +217,26 @@ class Viewer:
         try:
             _, self.stderr = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.communicate()
+            self.kill()
             raise AssertionError(f"viewer still running after {timeout}s")
         return self.process.returncode
 
+    def viewer_pid(self):
+        """The viewer's own process id (it runs as the child of timeout(1))."""
+        out = subprocess.run(["pgrep", "-P", str(self.process.pid)], stdout=subprocess.PIPE,
+                             text=True).stdout.split()
+        return int(out[0]) if out else None
+
+    def kill(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.communicate()
+
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.communicate()
+        if self.process.returncode is None:
+            self.kill()
         if self.spy_log and os.path.exists(self.spy_log):
             os.unlink(self.spy_log)
 

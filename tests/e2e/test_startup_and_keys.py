@@ -1,5 +1,6 @@
 """Start-up, window geometry, background, key commands and the ways out."""
-import subprocess
+import os
+import signal
 import time
 import unittest
 
@@ -78,10 +79,7 @@ class KeyTest(unittest.TestCase):
         with XServer() as server:
             viewer, window = start_to_window(server)
             with viewer:
-                # The viewer runs under timeout(1); signal the viewer itself.
-                pid = subprocess.run(["pgrep", "-P", str(viewer.process.pid)],
-                                     stdout=subprocess.PIPE, text=True).stdout.split()[0]
-                subprocess.run(["kill", "-TERM", pid], check=True)
+                os.kill(viewer.viewer_pid(), signal.SIGTERM)
                 self.assertEqual(viewer.wait_exit(5), 0)
 
 
