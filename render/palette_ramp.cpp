@@ -8,7 +8,7 @@ BYTE PaletteRampComponent(unsigned index, unsigned bits, unsigned shift)
         return 0;
     }
     const unsigned mask = (1u << bits) - 1u;
-    return (BYTE)(((index >> shift) & mask) * 255u / mask);
+    return (BYTE)((unsigned long long)((index >> shift) & mask) * 255u / mask);
 }
 
 void FillPaletteRamp(PALETTEENTRY* entries, unsigned count, const PIXELFORMATDESCRIPTOR* format)

@@ -195,10 +195,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     window->width = std::max(width, 1);
     window->height = std::max(height, 1);
     window->dc.window = window;
-    if (!RecreateNativeWindow(window, false)) {
-        delete window;
-        return nullptr;
-    }
+    // The native window comes later: its visual depends on the pixel format.
     Windows().push_back(window);
 
     if (SendToWindow(window, WM_CREATE, 0, 0) == -1) {
@@ -220,6 +217,9 @@ BOOL WINAPI ShowWindow(HWND window, int cmdShow)
     if (cmdShow == SW_HIDE) {
         SDL_HideWindow(window->sdl);
         window->visible = false;
+        return wasVisible;
+    }
+    if (window->sdl == nullptr && !RecreateNativeWindow(window, false)) {
         return wasVisible;
     }
     SDL_ShowWindow(window->sdl);
@@ -282,19 +282,25 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
     if (!(flags & SWP_NOMOVE)) {
         window->x = x;
         window->y = y;
-        SDL_SetWindowPosition(window->sdl, x, y);
+        if (window->sdl != nullptr) {
+            SDL_SetWindowPosition(window->sdl, x, y);
+        }
     }
     bool resized = false;
     if (!(flags & SWP_NOSIZE)) {
-        int currentWidth = 0;
-        int currentHeight = 0;
-        SDL_GetWindowSize(window->sdl, &currentWidth, &currentHeight);
+        int currentWidth = window->width;
+        int currentHeight = window->height;
+        if (window->sdl != nullptr) {
+            SDL_GetWindowSize(window->sdl, &currentWidth, &currentHeight);
+        }
         cx = std::max(cx, 1);
         cy = std::max(cy, 1);
         window->width = cx;
         window->height = cy;
         if (cx != currentWidth || cy != currentHeight) {
-            SDL_SetWindowSize(window->sdl, cx, cy);
+            if (window->sdl != nullptr) {
+                SDL_SetWindowSize(window->sdl, cx, cy);
+            }
             resized = true;
         }
     }

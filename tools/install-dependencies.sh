@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and running (and, with --tests,
+# testing) the viewer need. Runs apt-get as root, through sudo if needed.
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
+# A virtual X server to run on when no display is reachable; xfonts-base lets
+# the message box draw its text there.
+headless_packages=(xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick)
+test_packages=(libgtest-dev python3 procps)
+
+packages=("${build_packages[@]}" "${headless_packages[@]}")
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [[ ${#missing[@]} -eq 0 ]]; then
+    exit 0
+fi
+
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
