@@ -196,8 +196,7 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event)
         return;
     }
     switch (event.event) {
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED: // ShowWindow has invalidated a newly shown window
         InvalidateWindow(window);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:

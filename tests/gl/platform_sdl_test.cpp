@@ -1,0 +1,352 @@
+// The SDL backend against the behaviour the program relies on, on a real X
+// display with real OpenGL.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl/backend.h"
+
+namespace {
+
+struct Seen {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Seen> seen;
+bool resizeBackOnSize = false;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    seen.push_back({window, message, wParam, lParam});
+    if (message == WM_SIZE && resizeBackOnSize) {
+        SetWindowPos(window, HWND_TOP, 0, 0, 300, 200, SWP_NOMOVE);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::vector<UINT> Messages()
+{
+    std::vector<UINT> messages;
+    for (const Seen& s : seen) {
+        messages.push_back(s.message);
+    }
+    return messages;
+}
+
+class SdlEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (these tests need DISPLAY)";
+        WNDCLASSA windowClass = {};
+        windowClass.style = CS_OWNDC;
+        windowClass.lpfnWndProc = RecordingProc;
+        windowClass.lpszClassName = "PlatformTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+    }
+    void TearDown() override { SDL_Quit(); }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
+
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        seen.clear();
+        resizeBackOnSize = false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    HWND Create(int width = 300, int height = 200)
+    {
+        return CreateWindowExA(0, "PlatformTest", "test \xB4window\xB4", WS_OVERLAPPEDWINDOW, 20, 30,
+                               width, height, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    HDC WithPixelFormat(HWND window)
+    {
+        HDC dc = GetDC(window);
+        PIXELFORMATDESCRIPTOR request = {};
+        request.nSize = sizeof(request);
+        request.nVersion = 1;
+        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        request.cColorBits = 8;
+        request.cDepthBits = 16;
+        const int format = ChoosePixelFormat(dc, &request);
+        EXPECT_NE(format, 0);
+        EXPECT_EQ(SetPixelFormat(dc, format, &request), TRUE);
+        return dc;
+    }
+
+    // Drains what waits, dispatching it.
+    void DispatchWaiting()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+};
+
+TEST_F(PlatformTest, CreateDeliversCreateBeforeReturningAndDestroyDeliversDestroy)
+{
+    HWND window = Create();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Messages(), std::vector<UINT>{WM_CREATE});
+    EXPECT_EQ(seen[0].window, window);
+
+    seen.clear();
+    EXPECT_EQ(DestroyWindow(window), TRUE);
+    EXPECT_EQ(Messages(), std::vector<UINT>{WM_DESTROY});
+    EXPECT_EQ(DestroyWindow(window), FALSE) << "a destroyed handle is no window";
+}
+
+TEST_F(PlatformTest, FirstShowSizesAndUpdateWindowPaintsAtOnceThenPaintIsValid)
+{
+    HWND window = Create();
+    WithPixelFormat(window);
+    seen.clear();
+    ShowWindow(window, SW_SHOWNORMAL);
+    ASSERT_EQ(Messages(), std::vector<UINT>{WM_SIZE});
+    EXPECT_EQ(LOWORD(seen[0].lParam), 300);
+    EXPECT_EQ(HIWORD(seen[0].lParam), 200);
+
+    seen.clear();
+    UpdateWindow(window);
+    EXPECT_EQ(Messages(), std::vector<UINT>{WM_PAINT}) << "delivered inside UpdateWindow";
+
+    // The X server's expose of the new window may still ask for one paint;
+    // once painted (validated by default processing) none repeats.
+    seen.clear();
+    for (int round = 0; round < 5; ++round) {
+        SDL_Delay(20);
+        DispatchWaiting();
+    }
+    int paints = 0;
+    for (UINT message : Messages()) {
+        paints += message == WM_PAINT;
+    }
+    EXPECT_LE(paints, 1);
+    MSG msg;
+    EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE);
+    DestroyWindow(window);
+}
+
+TEST_F(PlatformTest, SetWindowPosReentersWithSizeOnlyWhenTheSizeChanges)
+{
+    HWND window = Create(300, 200);
+    WithPixelFormat(window);
+    ShowWindow(window, SW_SHOWNORMAL);
+    seen.clear();
+
+    SetWindowPos(window, HWND_TOP, 80, 80, 300, 200, SWP_NOMOVE);
+    EXPECT_TRUE(Messages().empty()) << "same size: no WM_SIZE";
+
+    // A resize whose handler forces the old size back: two nested WM_SIZE,
+    // the inner one asking for the size it already has.
+    resizeBackOnSize = true;
+    SetWindowPos(window, HWND_TOP, 80, 80, 500, 400, SWP_NOMOVE);
+    ASSERT_EQ(Messages(), (std::vector<UINT>{WM_SIZE, WM_SIZE}));
+    EXPECT_EQ(LOWORD(seen[0].lParam), 500);
+    EXPECT_EQ(LOWORD(seen[1].lParam), 300);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window->sdl, &width, &height);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window->sdl, &x, &y);
+    EXPECT_EQ(x, 20) << "SWP_NOMOVE keeps the position";
+    EXPECT_EQ(y, 30);
+    resizeBackOnSize = false;
+    DestroyWindow(window);
+}
+
+TEST_F(PlatformTest, PeekWithoutRemoveLeavesTheMessageAndQuitEndsGetMessage)
+{
+    MSG msg = {};
+    EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE);
+    PostQuitMessage(7);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), TRUE);
+        EXPECT_EQ(msg.message, (UINT)WM_QUIT);
+    }
+    EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0);
+    EXPECT_EQ(msg.message, (UINT)WM_QUIT);
+    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE);
+}
+
+TEST_F(PlatformTest, CloseRequestBecomesWmCloseAndDefaultProcessingDestroys)
+{
+    HWND window = Create();
+    WithPixelFormat(window);
+    ShowWindow(window, SW_SHOWNORMAL);
+    DispatchWaiting();
+    seen.clear();
+
+    SDL_Event close = {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(window->sdl);
+    SDL_PushEvent(&close);
+    DispatchWaiting();
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+    EXPECT_FALSE(sdl_backend::IsWindow(window));
+}
+
+// Key presses as SDL reports them, and the WM_CHAR that TranslateMessage makes.
+TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
+{
+    HWND window = Create();
+    WithPixelFormat(window);
+    ShowWindow(window, SW_SHOWNORMAL);
+    DispatchWaiting();
+    const Uint32 id = SDL_GetWindowID(window->sdl);
+
+    struct Case {
+        SDL_Keycode key;
+        Uint16 mod;
+        const char* text; // null: SDL sends no text for it
+        std::vector<WPARAM> chars;
+    };
+    const Case cases[] = {
+        {SDLK_f, KMOD_NONE, "f", {102}},
+        {SDLK_f, KMOD_LSHIFT, "F", {70}},
+        {SDLK_ESCAPE, KMOD_NONE, nullptr, {27}},
+        {SDLK_RETURN, KMOD_NONE, nullptr, {13}},
+        {SDLK_c, KMOD_LCTRL, nullptr, {3}},
+        {SDLK_e, KMOD_NONE, "\xC3\xA9", {0xE9}},
+        {SDLK_F1, KMOD_NONE, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        seen.clear();
+        SDL_Event down = {};
+        down.type = SDL_KEYDOWN;
+        down.key.windowID = id;
+        down.key.state = SDL_PRESSED;
+        down.key.keysym.sym = c.key;
+        down.key.keysym.mod = c.mod;
+        SDL_PushEvent(&down);
+        if (c.text != nullptr) {
+            SDL_Event text = {};
+            text.type = SDL_TEXTINPUT;
+            text.text.windowID = id;
+            std::strcpy(text.text.text, c.text);
+            SDL_PushEvent(&text);
+        }
+        DispatchWaiting();
+        std::vector<WPARAM> chars;
+        for (const Seen& s : seen) {
+            if (s.message == WM_CHAR) {
+                chars.push_back(s.wParam);
+            }
+        }
+        EXPECT_EQ(chars, c.chars);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0].message, (UINT)WM_KEYDOWN) << "the key press comes before its character";
+    }
+    DestroyWindow(window);
+}
+
+TEST_F(PlatformTest, PointerPositionsArePackedAsSigned16BitHalves)
+{
+    HWND window = Create();
+    WithPixelFormat(window);
+    ShowWindow(window, SW_SHOWNORMAL);
+    DispatchWaiting();
+    SetCapture(window);
+    const int positions[][2] = {{10, 20}, {-5, -7}, {1200, -300}, {0, 0}};
+    for (const auto& p : positions) {
+        seen.clear();
+        SDL_Event motion = {};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = SDL_GetWindowID(window->sdl);
+        motion.motion.x = p[0];
+        motion.motion.y = p[1];
+        SDL_PushEvent(&motion);
+        DispatchWaiting();
+        // Pushed events come before what the X server reports meanwhile.
+        ASSERT_FALSE(seen.empty());
+        const Seen& move = seen.front();
+        EXPECT_EQ(move.message, (UINT)WM_MOUSEMOVE);
+        EXPECT_EQ((int)(short)LOWORD(move.lParam), p[0]);
+        EXPECT_EQ((int)(short)HIWORD(move.lParam), p[1]);
+    }
+    ReleaseCapture();
+    DestroyWindow(window);
+}
+
+TEST_F(PlatformTest, PixelFormatTellsTheTruthAboutTheSurface)
+{
+    HWND window = Create();
+    HDC dc = WithPixelFormat(window);
+    const int format = GetPixelFormat(dc);
+    ASSERT_NE(format, 0);
+    PIXELFORMATDESCRIPTOR described = {};
+    ASSERT_GE(DescribePixelFormat(dc, format, sizeof(described), &described), format);
+    EXPECT_EQ(described.nSize, sizeof(PIXELFORMATDESCRIPTOR));
+    EXPECT_EQ(described.iPixelType, PFD_TYPE_RGBA);
+    EXPECT_TRUE(described.dwFlags & PFD_DOUBLEBUFFER);
+    EXPECT_TRUE(described.dwFlags & PFD_SUPPORT_OPENGL);
+    EXPECT_FALSE(described.dwFlags & PFD_NEED_PALETTE);
+    EXPECT_GE(described.cDepthBits, 16);
+
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(wglMakeCurrent(dc, context), TRUE);
+    GLint depth = 0, red = 0, green = 0, blue = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    EXPECT_EQ(described.cDepthBits, depth);
+    EXPECT_EQ(described.cRedBits, red);
+    EXPECT_EQ(described.cGreenBits, green);
+    EXPECT_EQ(described.cBlueBits, blue);
+    EXPECT_EQ(described.cColorBits, red + green + blue);
+    GLboolean doubleBuffered = GL_FALSE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    EXPECT_EQ(doubleBuffered, GL_TRUE);
+
+    // A window's format is set once.
+    EXPECT_EQ(SetPixelFormat(dc, format + 1, &described), FALSE);
+    EXPECT_EQ(SetPixelFormat(dc, format, &described), TRUE);
+
+    wglMakeCurrent(nullptr, nullptr);
+    EXPECT_EQ(wglDeleteContext(context), TRUE);
+    DestroyWindow(window);
+}
+
+TEST_F(PlatformTest, TrueColourSurfacesKeepPalettesWithoutNeedingThem)
+{
+    HWND window = Create();
+    HDC dc = WithPixelFormat(window);
+    struct {
+        LOGPALETTE header;
+        PALETTEENTRY more[1];
+    } two = {{0x300, 2, {{1, 2, 3, 0}}}, {{4, 5, 6, 0}}};
+    HPALETTE palette = CreatePalette(&two.header);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->entries.size(), 2u);
+    EXPECT_EQ(palette->entries[1].peBlue, 6);
+    EXPECT_EQ(SelectPalette(dc, palette, FALSE), nullptr);
+    EXPECT_EQ(SelectPalette(dc, palette, FALSE), palette);
+    EXPECT_EQ(UnrealizeObject(palette), TRUE);
+    EXPECT_EQ(UnrealizeObject(nullptr), FALSE);
+    DestroyWindow(window);
+}
+
+} // namespace
