@@ -81,6 +81,9 @@ void DiscardMessagesFor(HWND window);
 void ActivateWindow(HWND window);
 HWND ActiveWindow();
 
+// Records a window the window system has given the focus to by itself.
+void NoteActiveWindow(HWND window);
+
 // The window holding the mouse capture, or null.
 HWND CaptureWindow();
 

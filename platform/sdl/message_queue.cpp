@@ -204,7 +204,7 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event)
         SendToWindow(window, WM_SIZE, 0, MAKELPARAM(event.data1, event.data2));
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        ActivateWindow(window);
+        NoteActiveWindow(window);
         break;
     case SDL_WINDOWEVENT_CLOSE:
         Post(window, WM_CLOSE, 0, 0);

@@ -75,6 +75,13 @@ void ActivateWindow(HWND window)
     SDL_SetWindowInputFocus(window->sdl);
 }
 
+void NoteActiveWindow(HWND window)
+{
+    if (IsWindow(window)) {
+        activeWindow = window;
+    }
+}
+
 HWND CaptureWindow()
 {
     return IsWindow(captureWindow) ? captureWindow : nullptr;
