@@ -11,8 +11,9 @@
 // Frames are counted at SDL_GL_SwapWindow. After $ALLOC_COUNTER_WARMUP swaps
 // (default 50) the counts are taken as a baseline; after 100 and after 1000
 // more frames the counts since the baseline are appended to
-// $ALLOC_COUNTER_LOG, with the program's own allocation sites (offsets into
-// its binary, for addr2line) when there are any.
+// $ALLOC_COUNTER_LOG, with the program's own allocation sites when there are
+// any: the offset into its binary and the stack as first seen, each frame as
+// object+offset (for addr2line).
 #include <SDL.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -67,6 +68,8 @@ __attribute__((tls_model("initial-exec"))) thread_local bool inside = false; // 
 struct Site {
     std::atomic<uintptr_t> offset;
     std::atomic<uint64_t> count;
+    void* stack[16]; // as first seen, for the report
+    std::atomic<int> depth;
 };
 Site sites[64];
 
@@ -135,12 +138,14 @@ Origin Classify(uintptr_t address, bool* isRuntime)
     return other;
 }
 
-void NoteSite(uintptr_t address)
+void NoteSite(uintptr_t address, void* const* stack, int depth)
 {
     const uintptr_t offset = address - programBase;
     for (Site& site : sites) {
         uintptr_t seen = site.offset.load();
         if (seen == 0 && site.offset.compare_exchange_strong(seen, offset)) {
+            std::memcpy(site.stack, stack, sizeof(void*) * depth);
+            site.depth = depth;
             seen = offset;
         }
         if (seen == offset) {
@@ -177,7 +182,7 @@ void Count()
         countedOtherThreads.fetch_add(1, std::memory_order_relaxed);
     }
     if (origin == ownBinary && measuring.load(std::memory_order_relaxed)) {
-        NoteSite(caller);
+        NoteSite(caller, stack, depth);
     }
     inside = false;
 }
@@ -193,11 +198,25 @@ Counts Snapshot()
     return now;
 }
 
+// One stack frame as "object+offset", for addr2line.
+void PrintFrame(FILE* log, void* address)
+{
+    Dl_info info;
+    if (dladdr(address, &info) != 0 && info.dli_fname != nullptr) {
+        std::fprintf(log, " %s+0x%llx", info.dli_fname,
+                     (unsigned long long)((uintptr_t)address - (uintptr_t)info.dli_fbase - 1));
+    } else {
+        std::fprintf(log, " ?+%p", address);
+    }
+}
+
 void Report(uint64_t framesMeasured)
 {
+    inside = true; // the report's own allocations are not the program's
     const char* path = std::getenv("ALLOC_COUNTER_LOG");
     FILE* log = path != nullptr ? std::fopen(path, "a") : stderr;
     if (log == nullptr) {
+        inside = false;
         return;
     }
     const Counts now = Snapshot();
@@ -211,13 +230,18 @@ void Report(uint64_t framesMeasured)
                  (unsigned long long)(now.otherThreads - baseline.otherThreads));
     for (const Site& site : sites) {
         if (site.offset.load() != 0) {
-            std::fprintf(log, "program-site 0x%llx %llu\n", (unsigned long long)site.offset.load(),
+            std::fprintf(log, "program-site 0x%llx %llu", (unsigned long long)site.offset.load(),
                          (unsigned long long)site.count.load());
+            for (int i = 0; i < site.depth; ++i) {
+                PrintFrame(log, site.stack[i]);
+            }
+            std::fprintf(log, "\n");
         }
     }
     if (log != stderr) {
         std::fclose(log);
     }
+    inside = false;
 }
 
 __attribute__((constructor)) void Start()

@@ -15,6 +15,8 @@ import time
 VIEWER = os.environ.get("SHELL_VIEWER_BINARY", "")
 MESSAGEBOX_SPY = os.environ.get("MESSAGEBOX_SPY", "")
 X11_CLOSE_REQUEST = os.environ.get("X11_CLOSE_REQUEST", "")
+STATE_PROBE = os.environ.get("STATE_PROBE", "")
+INPUT_STORM = os.environ.get("INPUT_STORM", "")
 
 WINDOW_TITLE = " soft by Quillfen - press \u00b4p\u00b4 key "
 STARTUP_CAPTION = "soft by Quillfen - quillfen@example.org "
@@ -187,17 +189,20 @@ class Screenshot:
 class Viewer:
     """One run of the real binary on a given X server."""
 
-    def __init__(self, server, spy=True, extra_env=None):
+    def __init__(self, server, spy=True, extra_env=None, preload=(), gui_timeout=GUI_TIMEOUT):
         self.server = server
         self.spy_log = None
         env = server.env(**(extra_env or {}))
+        libraries = list(preload)
         if spy and MESSAGEBOX_SPY:
             handle, self.spy_log = tempfile.mkstemp(prefix="messagebox-")
             os.close(handle)
-            env["LD_PRELOAD"] = MESSAGEBOX_SPY
+            libraries.append(MESSAGEBOX_SPY)
             env["MESSAGEBOX_SPY_LOG"] = self.spy_log
+        if libraries:
+            env["LD_PRELOAD"] = " ".join(libraries)
         # A session of its own, so that closing kills the viewer and not only timeout(1).
-        self.process = subprocess.Popen(["timeout", "-s", "KILL", str(GUI_TIMEOUT), VIEWER],
+        self.process = subprocess.Popen(["timeout", "-s", "KILL", str(gui_timeout), VIEWER],
                                         env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         start_new_session=True)
         self.stderr = b""

@@ -1,0 +1,336 @@
+#!/usr/bin/env python3
+"""Benchmarks of the viewer under a private Xvfb; prints its figures.
+
+bench/run.sh builds everything and runs this. Measured:
+  frame rate  the viewer spinning unpaced vs. the bare SDL2 loop drawing the same
+              frame (and its vertex-array twin), alternated, medians and ratio
+  idle CPU    after a click has stopped the model, the process's CPU over 5 s
+  start-up    Return on the start-up box -> first buffer swap
+  allocations per frame in steady spinning, over 100 and over 1,000 frames,
+              by origin (the program's binary vs. SDL, X, Mesa)
+
+Frames are counted by a preloaded swap counter; the viewer is not changed.
+"""
+import argparse
+import mmap
+import os
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
+from harness import STARTUP_CAPTION, WINDOW_TITLE, XServer, wait_for  # noqa: E402
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class SwapRecord:
+    """The swap counter's shared record (see swap_counter.c)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.map = None
+
+    def read(self):
+        """(swaps, first_ns, last_ns), consistent."""
+        if self.map is None:
+            if not os.path.exists(self.path) or os.path.getsize(self.path) < 32:
+                return (0, 0, 0)
+            with open(self.path, "rb") as f:
+                self.map = mmap.mmap(f.fileno(), 32, prot=mmap.PROT_READ)
+        while True:
+            before, swaps, first, last = struct.unpack("<4Q", self.map[:32])
+            after = struct.unpack("<Q", self.map[:8])[0]
+            if before == after and before % 2 == 0:
+                return (swaps, first, last)
+
+    def close(self):
+        if self.map is not None:
+            self.map.close()
+
+
+class Program:
+    """One run of a measured program, in a process group of its own."""
+
+    def __init__(self, server, command, preload, extra_env):
+        handle, self.record_path = tempfile.mkstemp(prefix="swaps-")
+        os.close(handle)
+        os.unlink(self.record_path)  # the counter creates it
+        env = server.env(LD_PRELOAD=preload, SWAP_COUNTER_FILE=self.record_path, **extra_env)
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+        self.record = SwapRecord(self.record_path)
+
+    def swaps(self):
+        return self.record.read()
+
+    def cpu_ticks(self):
+        with open(f"/proc/{self.process.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime + stime
+
+    def wait_swaps(self, count, timeout=120):
+        return wait_for(lambda: self.swaps()[0] >= count and self.swaps(), timeout,
+                        what=f"{count} swaps")
+
+    def finish(self, timeout=10):
+        try:
+            _, err = self.process.communicate(timeout=timeout)
+            return self.process.returncode, err.decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            self.kill()
+            return None, "did not exit"
+
+    def kill(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.communicate()
+
+    def close(self):
+        if self.process.returncode is None:
+            self.kill()
+        self.record.close()
+        if os.path.exists(self.record_path):
+            os.unlink(self.record_path)
+
+
+def frame_rate(program, seconds):
+    """Frames per second between two readings, timed by the swaps themselves."""
+    count0, _, last0 = program.swaps()
+    time.sleep(seconds)
+    count1, _, last1 = program.swaps()
+    if last1 == last0:
+        return 0.0
+    return (count1 - count0) / ((last1 - last0) / 1e9)
+
+
+class Bench:
+    def __init__(self, build, server, seconds, warmup):
+        self.build = build
+        self.server = server
+        self.seconds = seconds
+        self.warmup = warmup
+        self.viewer = os.path.join(build, "app", "shell-viewer")
+        self.tools = os.path.join(build, "bench")
+        self.swap_counter = os.path.join(self.tools, "libswap_counter.so")
+        self.alloc_counter = os.path.join(self.tools, "liballoc_counter.so")
+        self.notes = []
+
+    # --- the viewer -------------------------------------------------------
+    def start_viewer(self, preload=None, extra_env=None):
+        """Starts the viewer, dismisses its box; returns (program, window, start-up ms)."""
+        program = Program(self.server, [self.viewer], preload or self.swap_counter, extra_env or {})
+        box = self.server.wait_window(STARTUP_CAPTION)
+        released = int(subprocess.run([os.path.join(self.tools, "dismiss_box"), str(box[0])],
+                                      env=self.server.env(), check=True, stdout=subprocess.PIPE,
+                                      text=True).stdout)
+        window = self.server.wait_window(WINDOW_TITLE)
+        startup_ms = None
+        if preload is None:
+            _, first, _ = program.wait_swaps(1, timeout=30)
+            startup_ms = (first - released) / 1e6
+        return program, window, startup_ms
+
+    def quit_viewer(self, program, window):
+        self.server.run("xdotool", "key", "--window", str(window[0]), "Escape")
+        code, err = program.finish()
+        if code != 0:
+            self.notes.append(f"viewer ended with {code} after Esc: {err.strip()}")
+
+    def viewer_run(self):
+        """One viewer run: start-up, spinning frame rate, then idle CPU after a click."""
+        program, window, startup_ms = self.start_viewer()
+        try:
+            program.wait_swaps(self.warmup)
+            fps = frame_rate(program, self.seconds)
+
+            # A click (press and release on one pixel) stops the model.
+            x, y = window[2] + window[4] // 2, window[3] + window[5] // 2
+            self.server.run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
+            settle_deadline = time.monotonic() + 10
+            last = program.swaps()[0]
+            while time.monotonic() < settle_deadline:  # the click's own frame, then none
+                time.sleep(0.5)
+                now = program.swaps()[0]
+                if now == last:
+                    break
+                last = now
+            ticks0, swaps0 = program.cpu_ticks(), program.swaps()[0]
+            time.sleep(5.0)
+            ticks1, swaps1 = program.cpu_ticks(), program.swaps()[0]
+            idle = {"cpu_percent": 100.0 * (ticks1 - ticks0) / CLOCK_TICKS / 5.0,
+                    "ticks": ticks1 - ticks0, "frames": swaps1 - swaps0}
+            self.quit_viewer(program, window)
+            return fps, startup_ms, idle
+        finally:
+            program.close()
+
+    # --- the bare loops ----------------------------------------------------
+    def bare_run(self, name):
+        program = Program(self.server, [os.path.join(self.tools, name)], self.swap_counter, {})
+        try:
+            program.wait_swaps(self.warmup)
+            fps = frame_rate(program, self.seconds)
+            program.process.send_signal(signal.SIGTERM)  # SDL_QUIT
+            code, err = program.finish()
+            if code != 0:
+                self.notes.append(f"{name} ended with {code}: {err.strip()}")
+            return fps
+        finally:
+            program.close()
+
+    # --- allocations ---------------------------------------------------------
+    def allocations(self, which):
+        handle, log_path = tempfile.mkstemp(prefix="allocs-")
+        os.close(handle)
+        extra = {"ALLOC_COUNTER_LOG": log_path, "ALLOC_COUNTER_WARMUP": str(self.warmup)}
+        try:
+            if which == "viewer":
+                program, window, _ = self.start_viewer(preload=self.alloc_counter, extra_env=extra)
+            else:
+                program = Program(self.server, [os.path.join(self.tools, which)],
+                                  self.alloc_counter, extra)
+                window = None
+            try:
+                def report():
+                    with open(log_path) as f:
+                        text = f.read()
+                    return text if "frames 1000 " in text else None
+                text = wait_for(report, timeout=600, interval=0.5, what="1,000 counted frames")
+                if window is not None:
+                    self.quit_viewer(program, window)
+                else:
+                    program.process.send_signal(signal.SIGTERM)
+                    program.finish()
+            finally:
+                program.close()
+            return parse_allocations(text)
+        finally:
+            os.unlink(log_path)
+
+
+def resolve(frame):
+    """'object+0xoffset' -> 'function (file:line)' where the object has symbols."""
+    obj, _, offset = frame.rpartition("+")
+    if obj in ("", "?"):
+        return frame
+    out = subprocess.run(["addr2line", "-f", "-C", "-e", obj, offset], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True).stdout.split("\n")
+    if len(out) < 2 or out[0] == "??":
+        return f"{os.path.basename(obj)}+{offset}"
+    return f"{out[0]} ({os.path.basename(out[1])})"
+
+
+def parse_allocations(text):
+    """{frames: (counts by origin, [(count, site, [stack])])} from the counter's log."""
+    windows = {}
+    current = None
+    for line in text.splitlines():
+        words = line.split()
+        if words[0] == "frames":
+            current = int(words[1])
+            windows[current] = (dict(zip(words[2::2], (int(v) for v in words[3::2]))), [])
+        elif words[0] == "program-site" and current is not None:
+            stack = [resolve(frame) for frame in words[3:]]
+            # The first frame in the program is the site; the ones before it are
+            # the allocator and the runtime.
+            site = next((f for f, raw in zip(stack, words[3:]) if "shell-viewer" in raw
+                         or "bare_loop" in raw), words[1])
+            windows[current][1].append((int(words[2]), site, stack))
+    return windows
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(TOP, "build", "bench"))
+    parser.add_argument("--rounds", type=int, default=5, help="alternated runs of each side")
+    parser.add_argument("--seconds", type=float, default=5.0, help="frame-rate window per run")
+    parser.add_argument("--warmup", type=int, default=30, help="frames before measuring")
+    parser.add_argument("--skip-allocations", action="store_true")
+    args = parser.parse_args()
+
+    load_before = os.getloadavg()
+    with XServer(1920, 1080) as server:
+        bench = Bench(args.build, server, args.seconds, args.warmup)
+        sides = ["viewer", "bare_loop", "bare_loop_vertex_arrays"]
+        fps = {side: [] for side in sides}
+        startups, idles = [], []
+        for round_number in range(args.rounds):
+            # Rotate the order so that no side always runs first or last.
+            order = sides[round_number % 3:] + sides[:round_number % 3]
+            for side in order:
+                if side == "viewer":
+                    rate, startup_ms, idle = bench.viewer_run()
+                    startups.append(startup_ms)
+                    idles.append(idle)
+                else:
+                    rate = bench.bare_run(side)
+                fps[side].append(rate)
+                print(f"  round {round_number + 1} {side:24s} {rate:6.1f} fps", flush=True)
+
+        allocations = {}
+        if not args.skip_allocations:
+            for which in ("viewer", "bare_loop"):
+                print(f"  counting allocations: {which} ...", flush=True)
+                allocations[which] = bench.allocations(which)
+    load_after = os.getloadavg()
+
+    viewer_fps = median(fps["viewer"])
+    bare_fps = median(fps["bare_loop"])
+    arrays_fps = median(fps["bare_loop_vertex_arrays"])
+    print()
+    print(f"Machine: {os.cpu_count()} cores, load average {load_before[0]:.2f} before, "
+          f"{load_after[0]:.2f} after (others share it)")
+    print(f"Frame rate, {args.rounds} alternated runs of {args.seconds:g} s each (median, all runs):")
+    for side in sides:
+        runs = ", ".join(f"{v:.1f}" for v in fps[side])
+        print(f"  {side:24s} {median(fps[side]):6.1f} fps   [{runs}]")
+    ratios = [v / b for v, b in zip(fps["viewer"], fps["bare_loop"]) if b > 0]
+    print(f"  viewer / bare loop: {viewer_fps / bare_fps:.3f} (median of medians); per round "
+          f"{', '.join(f'{r:.3f}' for r in ratios)}   target >= 0.97")
+    print(f"  viewer / vertex arrays: {viewer_fps / arrays_fps:.3f}; "
+          f"bare loop / vertex arrays: {bare_fps / arrays_fps:.3f}   (information)")
+
+    print("Idle CPU after a click stopped the model, over 5 s:")
+    for idle in idles:
+        print(f"  {idle['cpu_percent']:.1f} % ({idle['ticks']} ticks of 1/{CLOCK_TICKS} s), "
+              f"{idle['frames']} frames")
+    print(f"  median {median([i['cpu_percent'] for i in idles]):.1f} %   target 0 %")
+
+    print("Start-up, Return on the box -> first buffer swap:")
+    print(f"  median {median(startups):.1f} ms   [{', '.join(f'{s:.1f}' for s in startups)}]"
+          f"   target <= 50 ms")
+
+    for which, windows in allocations.items():
+        print(f"Allocations per frame while spinning, {which}:")
+        for frames in sorted(windows):
+            values, sites = windows[frames]
+            parts = ", ".join(f"{name} {values[name] / frames:.3f}"
+                              for name in ("program", "sdl", "x11", "mesa", "runtime", "other"))
+            print(f"  over {frames:4d} frames: {parts}  "
+                  f"(main thread {values['main-thread'] / frames:.2f}, "
+                  f"other threads {values['other-threads'] / frames:.2f})")
+            for count, site, stack in sites:
+                print(f"    program site, {count} in {frames} frames: {site}")
+                print(f"      stack as first seen: {' <- '.join(stack[:10])}")
+        if which == "viewer":
+            print("  target: program (our code and our layer) 0 per frame")
+
+    for note in bench.notes:
+        print("NOTE:", note)
+
+
+if __name__ == "__main__":
+    main()

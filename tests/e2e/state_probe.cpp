@@ -1,0 +1,250 @@
+// Preloaded into the viewer by the hard-case tests: checks the program-wide
+// state after every frame and once more at exit, counts the input events that
+// SDL hands to the platform layer, and writes a report to $STATE_PROBE_LOG
+// when the process exits normally. The viewer is not changed: the probe finds
+// viewerState and IdleRender in the binary's own symbol table.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/viewer_state.h"
+
+namespace {
+
+const ViewerState* state = nullptr;
+IdleHandlerFunction idleRender = nullptr;
+
+unsigned long frames = 0;
+unsigned long violations = 0;
+std::string firstViolation;
+unsigned long eventsByKind[6] = {};
+enum { motion, buttonDown, buttonUp, keyDown, keyUp, textInput };
+const char* const kindNames[6] = {"motion", "buttondown", "buttonup", "keydown", "keyup", "text"};
+
+uintptr_t programBase(void)
+{
+    uintptr_t base = 0;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* out) {
+            *(uintptr_t*)out = info->dlpi_addr; // the first object is the program
+            return 1;
+        },
+        &base);
+    return base;
+}
+
+// The address of a symbol of the running program, from its .symtab; 0 when
+// absent or of another size.
+void* FindInProgram(const char* name, size_t size)
+{
+    const int fd = open("/proc/self/exe", O_RDONLY);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        return nullptr;
+    }
+    void* mapped = mmap(nullptr, info.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto* file = (const unsigned char*)mapped;
+    const auto* header = (const Elf64_Ehdr*)file;
+    const auto* sections = (const Elf64_Shdr*)(file + header->e_shoff);
+    void* found = nullptr;
+    for (int i = 0; i < header->e_shnum && found == nullptr; ++i) {
+        if (sections[i].sh_type != SHT_SYMTAB) {
+            continue;
+        }
+        const auto* symbols = (const Elf64_Sym*)(file + sections[i].sh_offset);
+        const char* names = (const char*)(file + sections[sections[i].sh_link].sh_offset);
+        const size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
+        for (size_t k = 0; k < count; ++k) {
+            if (std::strcmp(names + symbols[k].st_name, name) == 0 &&
+                (size == 0 || symbols[k].st_size == size)) {
+                found = (void*)(programBase() + symbols[k].st_value);
+                break;
+            }
+        }
+    }
+    munmap(mapped, info.st_size);
+    return found;
+}
+
+void Violation(const std::string& what)
+{
+    if (violations++ == 0) {
+        firstViolation = what + " (after frame " + std::to_string(frames) + ")";
+    }
+}
+
+void CheckFinite(const char* name, float value)
+{
+    if (!std::isfinite(value)) {
+        Violation(std::string(name) + " is " + std::to_string(value));
+    }
+}
+
+void CheckFlag(const char* name, int value)
+{
+    if (value != 0 && value != 1) {
+        Violation(std::string(name) + " is " + std::to_string(value));
+    }
+}
+
+void CheckState(void)
+{
+    if (state == nullptr) {
+        return;
+    }
+    for (int i = 0; i < 16; ++i) {
+        CheckFinite(("modelRotation[" + std::to_string(i) + "]").c_str(), state->modelRotation[i]);
+    }
+    CheckFinite("rotationAngle", state->rotationAngle);
+    CheckFinite("rotationAxis.x", state->rotationAxis.x);
+    CheckFinite("rotationAxis.y", state->rotationAxis.y);
+    CheckFinite("rotationAxis.z", state->rotationAxis.z);
+    CheckFlag("spinContinues", state->spinContinues);
+    CheckFlag("rotationActive", state->rotationActive);
+    CheckFlag("dragActive", state->dragActive);
+    CheckFlag("fogEnabled", state->fogEnabled);
+    CheckFlag("wireframeEnabled", state->wireframeEnabled);
+    if (state->idleHandler != nullptr && state->idleHandler != idleRender) {
+        Violation("idleHandler holds neither null nor IdleRender");
+    }
+}
+
+void CountEvent(const SDL_Event* event)
+{
+    switch (event->type) {
+    case SDL_MOUSEMOTION:
+        ++eventsByKind[motion];
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        ++eventsByKind[buttonDown];
+        break;
+    case SDL_MOUSEBUTTONUP:
+        ++eventsByKind[buttonUp];
+        break;
+    case SDL_KEYDOWN:
+        ++eventsByKind[keyDown];
+        break;
+    case SDL_KEYUP:
+        ++eventsByKind[keyUp];
+        break;
+    case SDL_TEXTINPUT:
+        ++eventsByKind[textInput];
+        break;
+    default:
+        break;
+    }
+}
+
+// The probe is also loaded into the programs the test starts the viewer with
+// (timeout(1)); only the viewer has the state, and only it reports.
+bool IsViewer(void)
+{
+    return std::strcmp(program_invocation_short_name, "shell-viewer") == 0;
+}
+
+__attribute__((constructor)) void Start(void)
+{
+    if (!IsViewer()) {
+        return;
+    }
+    state = (const ViewerState*)FindInProgram("viewerState", sizeof(ViewerState));
+    idleRender = (IdleHandlerFunction)FindInProgram("_Z10IdleRenderv", 0);
+    if (state == nullptr || idleRender == nullptr) {
+        state = nullptr;
+        if (const char* path = std::getenv("STATE_PROBE_LOG")) {
+            if (FILE* log = std::fopen(path, "w")) {
+                std::fprintf(log, "error viewerState or IdleRender not in the program's symbols\n");
+                std::fclose(log);
+            }
+        }
+    }
+}
+
+__attribute__((destructor)) void Finish(void)
+{
+    if (state == nullptr) {
+        return;
+    }
+    CheckState();
+    const char* path = std::getenv("STATE_PROBE_LOG");
+    FILE* log = path != nullptr ? std::fopen(path, "w") : nullptr;
+    if (log == nullptr) {
+        return;
+    }
+    std::fprintf(log, "frames %lu\nviolations %lu\n", frames, violations);
+    if (violations != 0) {
+        std::fprintf(log, "first-violation %s\n", firstViolation.c_str());
+    }
+    std::fprintf(log, "events");
+    for (int i = 0; i < 6; ++i) {
+        std::fprintf(log, " %s %lu", kindNames[i], eventsByKind[i]);
+    }
+    std::fprintf(log, "\nflags spinContinues %d rotationActive %d dragActive %d fogEnabled %d "
+                      "wireframeEnabled %d\n",
+                 state->spinContinues, state->rotationActive, state->dragActive, state->fogEnabled,
+                 state->wireframeEnabled);
+    std::fprintf(log, "rotation %.9g %.9g %.9g %.9g\n", state->rotationAngle, state->rotationAxis.x,
+                 state->rotationAxis.y, state->rotationAxis.z);
+    std::fprintf(log, "modelRotation");
+    for (float value : state->modelRotation) {
+        std::fprintf(log, " %.9g", value);
+    }
+    std::fprintf(log, "\n");
+    std::fclose(log);
+}
+
+template <typename Function>
+Function Next(const char* name)
+{
+    return (Function)dlsym(RTLD_NEXT, name);
+}
+
+} // namespace
+
+extern "C" {
+
+void SDL_GL_SwapWindow(SDL_Window* window)
+{
+    static auto next = Next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    next(window);
+    ++frames;
+    CheckState();
+}
+
+int SDL_PollEvent(SDL_Event* event)
+{
+    static auto next = Next<int (*)(SDL_Event*)>("SDL_PollEvent");
+    const int got = next(event);
+    if (got == 1 && event != nullptr) {
+        CountEvent(event);
+    }
+    return got;
+}
+
+int SDL_WaitEvent(SDL_Event* event)
+{
+    static auto next = Next<int (*)(SDL_Event*)>("SDL_WaitEvent");
+    const int got = next(event);
+    if (got == 1 && event != nullptr) {
+        CountEvent(event);
+    }
+    return got;
+}
+
+} // extern "C"

@@ -1,0 +1,122 @@
+"""Hard cases for the real binary: a storm of random real input through the
+whole message path, and the X server going away under the viewer.
+
+The storm is seeded (INPUT_STORM_SEED overrides the seed, to replay a run).
+A preloaded probe checks viewerState after every frame and at exit."""
+import math
+import os
+import re
+import signal
+import tempfile
+import time
+import unittest
+
+from harness import INPUT_STORM, STATE_PROBE, XServer, start_to_window
+
+STORM_SEED = int(os.environ.get("INPUT_STORM_SEED", "0x5eed5"), 0)
+STORM_EVENTS = 100_000
+
+
+def read_report(path):
+    """The probe's report: {first word of a line: the rest of it}."""
+    report = {}
+    with open(path) as f:
+        for line in f:
+            key, _, rest = line.rstrip("\n").partition(" ")
+            report[key] = rest
+    return report
+
+
+def pairs(text, convert=int):
+    words = text.split()
+    return {name: convert(value) for name, value in zip(words[::2], words[1::2])}
+
+
+class InputStormTest(unittest.TestCase):
+    def test_random_input_leaves_the_state_sound_and_esc_still_exits_with_0(self):
+        handle, log = tempfile.mkstemp(prefix="state-probe-")
+        os.close(handle)
+        self.addCleanup(os.unlink, log)
+        # A wide screen, so that the pointer also goes far beside the window.
+        with XServer(3840, 1080) as server:
+            viewer, window = start_to_window(server, preload=[STATE_PROBE],
+                                             extra_env={"STATE_PROBE_LOG": log},
+                                             gui_timeout=240)
+            with viewer:
+                x, y, width, height = window[2:]
+                storm = server.run(INPUT_STORM, hex(STORM_SEED), str(STORM_EVENTS),
+                                   str(x), str(y), str(width), str(height))
+                sent = pairs(storm.stdout.split(" ", 0)[0])
+                self.assertIsNone(viewer.process.poll(),
+                                  f"the viewer ended during the storm: {viewer.process.poll()}")
+                server.key("Escape")
+                self.assertEqual(viewer.wait_exit(180), 0, viewer.stderr.decode())
+
+        report = read_report(log)
+        self.assertNotIn("error", report)
+        self.assertEqual(report.get("violations"), "0",
+                         f"seed {STORM_SEED:#x}: {report.get('first-violation')}")
+        self.assertGreater(int(report["frames"]), 0)
+
+        # The input really went through the message path.
+        self.assertGreaterEqual(sent["events"], STORM_EVENTS)
+        seen = pairs(report["events"])
+        self.assertGreaterEqual(seen["keydown"], sent["strokes"], seen)
+        self.assertGreaterEqual(seen["keyup"], sent["strokes"], seen)
+        self.assertGreater(seen["text"], sent["strokes"] // 4, seen)
+        self.assertGreater(seen["buttondown"], sent["presses"] // 4, seen)
+        self.assertGreater(seen["motion"], sent["moves"] // 4, seen)
+
+        # The state as the process ended.
+        for flag, value in pairs(report["flags"]).items():
+            self.assertIn(value, (0, 1), flag)
+        angle_and_axis = [float(v) for v in report["rotation"].split()]
+        self.assertTrue(all(math.isfinite(v) for v in angle_and_axis), angle_and_axis)
+        m = [float(v) for v in report["modelRotation"].split()]
+        self.assertEqual(len(m), 16)
+        self.assertTrue(all(math.isfinite(v) for v in m), m)
+        # Still a rotation: orthonormal columns, nothing in the fourth row or column.
+        columns = [m[4 * c:4 * c + 3] for c in range(3)]
+        for i in range(3):
+            for j in range(3):
+                dot = sum(a * b for a, b in zip(columns[i], columns[j]))
+                self.assertAlmostEqual(dot, 1.0 if i == j else 0.0, delta=1e-3, msg=m)
+        self.assertEqual(m[3::4][:3], [0.0, 0.0, 0.0])
+        self.assertEqual(m[12:16], [0.0, 0.0, 0.0, 1.0])
+
+
+class ServerGoneTest(unittest.TestCase):
+    def test_losing_the_x_server_ends_the_viewer_within_a_second_with_one_line(self):
+        cases = [("spinning", signal.SIGKILL), ("spinning", signal.SIGTERM),
+                 ("at rest", signal.SIGKILL)]
+        for model, how in cases:
+            with self.subTest(model=model, server_ends_by=how.name):
+                with XServer() as server:
+                    viewer, window = start_to_window(server)
+                    with viewer:
+                        if model == "at rest":
+                            # A click stops the model: the viewer waits for input.
+                            server.move(window[2] + window[4] // 2, window[3] + window[5] // 2)
+                            server.press()
+                            server.release()
+                            time.sleep(0.5)
+                        display = server.display
+                        started = time.monotonic()
+                        os.kill(server.process.pid, how)
+                        server.process.wait()
+                        code = viewer.wait_exit(10)
+                        elapsed = time.monotonic() - started
+
+                        self.assertLess(elapsed, 1.0)
+                        # Non-zero, and not a crash (timeout(1) reports a signal as 128+n).
+                        self.assertNotEqual(code, 0)
+                        self.assertLess(code, 128, "ended by a signal")
+                        lines = [line for line in viewer.stderr.decode().splitlines()
+                                 if line.strip()]
+                        self.assertEqual(len(lines), 1, lines)
+                        self.assertRegex(lines[0], re.escape(display) + r"\b",
+                                         "the line names the display that was lost")
+
+
+if __name__ == "__main__":
+    unittest.main()
