@@ -6,15 +6,21 @@
    modifier is released again by the end, Caps Lock is left off and the
    pointer is left inside the window.
 
-   Usage: input_storm SEED EVENTS WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT
-   EVENTS counts XTest events (a move, a press or a release each). Prints what
-   was sent: moves, presses and key strokes. */
+   Usage: input_storm SEED EVENTS RATE WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT
+   EVENTS counts XTest events (a move, a press or a release each), sent at
+   most RATE a second (0: as fast as the server takes them). Prints what was
+   sent: events, moves, presses and key strokes.
+
+   Pace it: a backlog of tens of thousands of events makes SDL's X11 event
+   handling scan Xlib's whole queue for each event, which takes minutes and
+   says nothing about the program that reads them. */
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 
 static uint64_t rng_state;
 
@@ -38,11 +44,26 @@ static int pointer_x, pointer_y;
 static int screen_width, screen_height;
 static int button1_down, caps_lock_on;
 
+static double rate;
+static struct timespec started;
+
+static double seconds_since_start(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)(now.tv_sec - started.tv_sec) + (now.tv_nsec - started.tv_nsec) / 1e9;
+}
+
 static void sent_one(void)
 {
     ++sent;
     if (sent % 32 == 0) {
         XFlush(display);
+        const double ahead = (double)sent / rate - seconds_since_start();
+        if (rate > 0 && ahead > 0) {
+            struct timespec pause = {(time_t)ahead, (long)((ahead - (time_t)ahead) * 1e9)};
+            nanosleep(&pause, NULL);
+        }
     }
     if (sent % 1024 == 0) {
         XSync(display, False); /* keep the server in step with us */
@@ -125,13 +146,16 @@ static void random_move(int wx, int wy, int ww, int wh)
 
 int main(int argc, char** argv)
 {
-    if (argc != 7) {
-        fprintf(stderr, "usage: %s SEED EVENTS WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT\n", argv[0]);
+    if (argc != 8) {
+        fprintf(stderr, "usage: %s SEED EVENTS RATE WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT\n",
+                argv[0]);
         return 2;
     }
     rng_state = strtoull(argv[1], NULL, 0);
     limit = strtol(argv[2], NULL, 0);
-    const int wx = atoi(argv[3]), wy = atoi(argv[4]), ww = atoi(argv[5]), wh = atoi(argv[6]);
+    rate = strtod(argv[3], NULL);
+    const int wx = atoi(argv[4]), wy = atoi(argv[5]), ww = atoi(argv[6]), wh = atoi(argv[7]);
+    clock_gettime(CLOCK_MONOTONIC, &started);
 
     display = XOpenDisplay(NULL);
     int event_base, error_base, major, minor;

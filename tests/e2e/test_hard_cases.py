@@ -15,6 +15,9 @@ from harness import INPUT_STORM, STATE_PROBE, XServer, start_to_window
 
 STORM_SEED = int(os.environ.get("INPUT_STORM_SEED", "0x5eed5"), 0)
 STORM_EVENTS = 100_000
+# Events a second: fast for a person, slow enough that no backlog of tens of
+# thousands builds up in Xlib's queue (see input_storm.c).
+STORM_RATE = 5000
 
 
 def read_report(path):
@@ -44,9 +47,9 @@ class InputStormTest(unittest.TestCase):
                                              gui_timeout=240)
             with viewer:
                 x, y, width, height = window[2:]
-                storm = server.run(INPUT_STORM, hex(STORM_SEED), str(STORM_EVENTS),
+                storm = server.run(INPUT_STORM, hex(STORM_SEED), str(STORM_EVENTS), str(STORM_RATE),
                                    str(x), str(y), str(width), str(height))
-                sent = pairs(storm.stdout.split(" ", 0)[0])
+                sent = pairs(storm.stdout)
                 self.assertIsNone(viewer.process.poll(),
                                   f"the viewer ended during the storm: {viewer.process.poll()}")
                 server.key("Escape")
