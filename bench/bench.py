@@ -139,7 +139,8 @@ class Bench:
         return program, window, startup_ms
 
     def quit_viewer(self, program, window):
-        self.server.run("xdotool", "key", "--window", str(window[0]), "Escape")
+        # Real key input (XTest) to the window with the focus: the viewer's.
+        self.server.run("xdotool", "key", "Escape")
         code, err = program.finish()
         if code != 0:
             self.notes.append(f"viewer ended with {code} after Esc: {err.strip()}")

@@ -39,6 +39,25 @@ int main(int argc, char** argv)
     const Window box = (Window)strtoul(argv[1], NULL, 0);
     const unsigned returnKey = XKeysymToKeycode(display, XK_Return);
 
+    /* A box that is mapped may not listen to keys yet: a key sent before it
+       does is lost. */
+    for (int tries = 0;; ++tries) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, box, &attributes)) {
+            fprintf(stderr, "dismiss_box: no window %s\n", argv[1]);
+            return 1;
+        }
+        if (attributes.map_state == IsViewable && (attributes.all_event_masks & KeyReleaseMask)) {
+            break;
+        }
+        if (tries == 500) {
+            fprintf(stderr, "dismiss_box: the box does not listen to keys\n");
+            return 1;
+        }
+        const struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, NULL);
+    }
+
     XSetInputFocus(display, box, RevertToParent, CurrentTime);
     send_key(display, box, KeyPress, returnKey);
     XSync(display, False);
