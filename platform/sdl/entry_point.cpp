@@ -52,6 +52,12 @@ int main(int argc, char** argv)
         return FailNoDisplay();
     }
 
+    // Load OpenGL and its driver now, while the start-up box is up, and not
+    // when the window is created after the user has dismissed it: with Mesa's
+    // software renderer that takes a quarter of a second. Any failure shows
+    // again, and is reported, when the window asks for its pixel format.
+    const bool openGLLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+
     // The command line means nothing to the program, but it gets one as on Windows.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -61,6 +67,9 @@ int main(int argc, char** argv)
         commandLine += argv[i];
     }
     const int exitCode = WinMain(&programModule, nullptr, commandLine.data(), SW_SHOWNORMAL);
+    if (openGLLoaded) {
+        SDL_GL_UnloadLibrary();
+    }
     SDL_Quit();
     return exitCode;
 }
