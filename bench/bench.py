@@ -5,7 +5,8 @@ bench/run.sh builds everything and runs this. Measured:
   frame rate  the viewer spinning unpaced vs. the bare SDL2 loop drawing the same
               frame (and its vertex-array twin), alternated, medians and ratio
   idle CPU    after a click has stopped the model, the process's CPU over 5 s
-  start-up    Return on the start-up box -> first buffer swap
+  start-up    Return on the start-up box -> first buffer swap, and where the
+              time goes (a second preload stamps the steps in between)
   allocations per frame in steady spinning, over 100 and over 1,000 frames,
               by origin (the program's binary vs. SDL, X, Mesa)
 
@@ -173,6 +174,33 @@ class Bench:
         finally:
             program.close()
 
+    def startup_steps(self):
+        """One start with the step stamps: {step: ms after Return on the box}."""
+        handle, log_path = tempfile.mkstemp(prefix="stamps-")
+        os.close(handle)
+        stamps = os.path.join(self.tools, "libstartup_stamps.so")
+        try:
+            program = Program(self.server, [self.viewer], f"{self.swap_counter} {stamps}",
+                              {"STARTUP_STAMPS_LOG": log_path})
+            try:
+                box = self.server.wait_window(STARTUP_CAPTION)
+                released = int(subprocess.run(
+                    [os.path.join(self.tools, "dismiss_box"), str(box[0])], env=self.server.env(),
+                    check=True, stdout=subprocess.PIPE, text=True).stdout)
+                window = self.server.wait_window(WINDOW_TITLE)
+                program.wait_swaps(1, timeout=30)
+                self.quit_viewer(program, window)
+            finally:
+                program.close()
+            steps = {}
+            with open(log_path) as f:
+                for line in f:
+                    ns, step = line.split()
+                    steps[step] = (int(ns) - released) / 1e6
+            return steps
+        finally:
+            os.unlink(log_path)
+
     # --- the bare loops ----------------------------------------------------
     def bare_run(self, name):
         program = Program(self.server, [os.path.join(self.tools, name)], self.swap_counter, {})
@@ -281,6 +309,8 @@ def main():
                 fps[side].append(rate)
                 print(f"  round {round_number + 1} {side:24s} {rate:6.1f} fps", flush=True)
 
+        breakdowns = [bench.startup_steps() for _ in range(args.rounds)]
+
         allocations = {}
         if not args.skip_allocations:
             for which in ("viewer", "bare_loop"):
@@ -313,6 +343,14 @@ def main():
     print("Start-up, Return on the box -> first buffer swap:")
     print(f"  median {median(startups):.1f} ms   [{', '.join(f'{s:.1f}' for s in startups)}]"
           f"   target <= 50 ms")
+
+    if breakdowns:
+        print(f"  where it goes, median of {len(breakdowns)} starts with the steps stamped "
+              f"(ms after Return):")
+        for step in ("box-closed", "window-created", "context-created", "shown", "first-draw-sent",
+                     "first-swap-called", "first-swap-done"):
+            values = [b[step] for b in breakdowns if step in b]
+            print(f"    {step:18s} {median(values):7.1f}")
 
     for which, windows in allocations.items():
         print(f"Allocations per frame while spinning, {which}:")

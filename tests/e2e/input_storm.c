@@ -6,14 +6,16 @@
    modifier is released again by the end, Caps Lock is left off and the
    pointer is left inside the window.
 
-   Usage: input_storm SEED EVENTS RATE WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT
-   EVENTS counts XTest events (a move, a press or a release each), sent at
-   most RATE a second (0: as fast as the server takes them). Prints what was
-   sent: events, moves, presses and key strokes.
+   Usage: input_storm SEED EVENTS MARKS-FILE WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT
+   EVENTS counts XTest events (a move, a press or a release each). Prints what
+   was sent: events, moves, presses and key strokes.
 
-   Pace it: a backlog of tens of thousands of events makes SDL's X11 event
-   handling scan Xlib's whole queue for each event, which takes minutes and
-   says nothing about the program that reads them. */
+   The storm keeps in step with its reader: after every batch it presses F12
+   (which it sends for nothing else) and waits until the count in MARKS-FILE
+   (a native unsigned long, kept by the reader) shows that the reader has
+   taken it. Unpaced, a backlog of tens of thousands of events builds up, and
+   SDL's X11 event handling scans Xlib's whole queue for each event: minutes
+   that say nothing about the program reading them. */
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -44,29 +46,53 @@ static int pointer_x, pointer_y;
 static int screen_width, screen_height;
 static int button1_down, caps_lock_on;
 
-static double rate;
-static struct timespec started;
+static const char* marks_path;
+static unsigned long marks_sent;
 
-static double seconds_since_start(void)
+static void stroke(KeySym symbol, int shift, int control, int alt);
+
+static unsigned long marks_seen(void)
 {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)(now.tv_sec - started.tv_sec) + (now.tv_nsec - started.tv_nsec) / 1e9;
+    unsigned long seen = 0;
+    FILE* file = fopen(marks_path, "rb");
+    if (file != NULL) {
+        if (fread(&seen, sizeof seen, 1, file) != 1) {
+            seen = 0;
+        }
+        fclose(file);
+    }
+    return seen;
 }
+
+/* Sends a mark and waits until the reader has taken it. */
+static void keep_in_step(void)
+{
+    stroke(XK_F12, 0, 0, 0);
+    ++marks_sent;
+    XSync(display, False);
+    for (int waited_ms = 0; marks_seen() < marks_sent; ++waited_ms) {
+        if (waited_ms == 120000) {
+            fprintf(stderr, "input_storm: the reader took %lu of %lu marks in 2 minutes\n",
+                    marks_seen(), marks_sent);
+            exit(1);
+        }
+        const struct timespec pause = {0, 1000 * 1000};
+        nanosleep(&pause, NULL);
+    }
+}
+
+static int in_mark; /* the mark's own events do not start another */
 
 static void sent_one(void)
 {
     ++sent;
     if (sent % 32 == 0) {
         XFlush(display);
-        const double ahead = (double)sent / rate - seconds_since_start();
-        if (rate > 0 && ahead > 0) {
-            struct timespec pause = {(time_t)ahead, (long)((ahead - (time_t)ahead) * 1e9)};
-            nanosleep(&pause, NULL);
-        }
     }
-    if (sent % 1024 == 0) {
-        XSync(display, False); /* keep the server in step with us */
+    if (sent % 500 == 0 && !in_mark) {
+        in_mark = 1;
+        keep_in_step();
+        in_mark = 0;
     }
 }
 
@@ -147,15 +173,15 @@ static void random_move(int wx, int wy, int ww, int wh)
 int main(int argc, char** argv)
 {
     if (argc != 8) {
-        fprintf(stderr, "usage: %s SEED EVENTS RATE WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT\n",
+        fprintf(stderr,
+                "usage: %s SEED EVENTS MARKS-FILE WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT\n",
                 argv[0]);
         return 2;
     }
     rng_state = strtoull(argv[1], NULL, 0);
     limit = strtol(argv[2], NULL, 0);
-    rate = strtod(argv[3], NULL);
+    marks_path = argv[3];
     const int wx = atoi(argv[4]), wy = atoi(argv[5]), ww = atoi(argv[6]), wh = atoi(argv[7]);
-    clock_gettime(CLOCK_MONOTONIC, &started);
 
     display = XOpenDisplay(NULL);
     int event_base, error_base, major, minor;
@@ -203,7 +229,7 @@ int main(int argc, char** argv)
         stroke(XK_Caps_Lock, 0, 0, 0);
     }
     move_to(wx + ww / 2, wy + wh / 2);
-    XSync(display, False);
+    keep_in_step();
     printf("events %ld moves %ld presses %ld strokes %ld\n", sent, moves, presses, strokes);
     XCloseDisplay(display);
     return 0;

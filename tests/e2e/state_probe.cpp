@@ -26,6 +26,11 @@ namespace {
 const ViewerState* state = nullptr;
 IdleHandlerFunction idleRender = nullptr;
 
+// Key presses of F12 seen so far, in a file the input generator can read
+// ($STATE_PROBE_MARKS): it sends F12 as a mark and waits for the viewer to
+// take it before sending more.
+volatile unsigned long* marksSeen = nullptr;
+
 unsigned long frames = 0;
 unsigned long violations = 0;
 std::string firstViolation;
@@ -139,6 +144,9 @@ void CountEvent(const SDL_Event* event)
         break;
     case SDL_KEYDOWN:
         ++eventsByKind[keyDown];
+        if (event->key.keysym.sym == SDLK_F12 && marksSeen != nullptr) {
+            __atomic_store_n(marksSeen, *marksSeen + 1, __ATOMIC_RELEASE);
+        }
         break;
     case SDL_KEYUP:
         ++eventsByKind[keyUp];
@@ -165,6 +173,16 @@ __attribute__((constructor)) void Start(void)
     }
     state = (const ViewerState*)FindInProgram("viewerState", sizeof(ViewerState));
     idleRender = (IdleHandlerFunction)FindInProgram("_Z10IdleRenderv", 0);
+    if (const char* path = std::getenv("STATE_PROBE_MARKS")) {
+        const int fd = open(path, O_RDWR | O_CREAT, 0644);
+        if (fd >= 0 && ftruncate(fd, sizeof(unsigned long)) == 0) {
+            void* mapped = mmap(nullptr, sizeof(unsigned long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            marksSeen = mapped != MAP_FAILED ? (volatile unsigned long*)mapped : nullptr;
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
     if (state == nullptr || idleRender == nullptr) {
         state = nullptr;
         if (const char* path = std::getenv("STATE_PROBE_LOG")) {

@@ -15,9 +15,6 @@ from harness import INPUT_STORM, STATE_PROBE, XServer, start_to_window
 
 STORM_SEED = int(os.environ.get("INPUT_STORM_SEED", "0x5eed5"), 0)
 STORM_EVENTS = 100_000
-# Events a second: fast for a person, slow enough that no backlog of tens of
-# thousands builds up in Xlib's queue (see input_storm.c).
-STORM_RATE = 5000
 
 
 def read_report(path):
@@ -36,18 +33,25 @@ def pairs(text, convert=int):
 
 
 class InputStormTest(unittest.TestCase):
-    def test_random_input_leaves_the_state_sound_and_esc_still_exits_with_0(self):
-        handle, log = tempfile.mkstemp(prefix="state-probe-")
+    def temporary_file(self):
+        handle, path = tempfile.mkstemp(prefix="input-storm-")
         os.close(handle)
-        self.addCleanup(os.unlink, log)
+        self.addCleanup(os.unlink, path)
+        return path
+
+    def test_random_input_leaves_the_state_sound_and_esc_still_exits_with_0(self):
+        log, marks = self.temporary_file(), self.temporary_file()
         # A wide screen, so that the pointer also goes far beside the window.
         with XServer(3840, 1080) as server:
+            # The probe counts the storm's marks as the viewer takes them, so
+            # that the storm can keep in step (see input_storm.c).
             viewer, window = start_to_window(server, preload=[STATE_PROBE],
-                                             extra_env={"STATE_PROBE_LOG": log},
+                                             extra_env={"STATE_PROBE_LOG": log,
+                                                        "STATE_PROBE_MARKS": marks},
                                              gui_timeout=240)
             with viewer:
                 x, y, width, height = window[2:]
-                storm = server.run(INPUT_STORM, hex(STORM_SEED), str(STORM_EVENTS), str(STORM_RATE),
+                storm = server.run(INPUT_STORM, hex(STORM_SEED), str(STORM_EVENTS), marks,
                                    str(x), str(y), str(width), str(height))
                 sent = pairs(storm.stdout)
                 self.assertIsNone(viewer.process.poll(),
@@ -61,11 +65,12 @@ class InputStormTest(unittest.TestCase):
                          f"seed {STORM_SEED:#x}: {report.get('first-violation')}")
         self.assertGreater(int(report["frames"]), 0)
 
-        # The input really went through the message path.
+        # The input really went through the message path. (Not every release
+        # of a key: SDL takes a release and a press of one key at one instant
+        # for auto-repeat, and drops the release.)
         self.assertGreaterEqual(sent["events"], STORM_EVENTS)
         seen = pairs(report["events"])
         self.assertGreaterEqual(seen["keydown"], sent["strokes"], seen)
-        self.assertGreaterEqual(seen["keyup"], sent["strokes"], seen)
         self.assertGreater(seen["text"], sent["strokes"] // 4, seen)
         self.assertGreater(seen["buttondown"], sent["presses"] // 4, seen)
         self.assertGreater(seen["motion"], sent["moves"] // 4, seen)
