@@ -432,16 +432,18 @@ TEST_F(MessageLoopTest, ClickDuringSpinGivesOneStillFrame)
 }
 
 // A press on a still model asks for nothing; the drag's first frame comes with
-// its first move, and a pointer at rest draws nothing more.
+// its first move, and a pointer at rest draws nothing more until something
+// else asks for a frame, which then applies the latest step once more.
 TEST_F(MessageLoopTest, PressOnStillModelDrawsNothingUntilTheFirstMove)
 {
     CreateWindow();
     Stop();
-    Run({AtOnce({Down(431, 432)}), WhenWaiting({MoveTo(432, 432)})});
+    Run({AtOnce({Down(431, 432)}), WhenWaiting({MoveTo(432, 432)}), WhenWaiting({Char('j')})});
 
     EXPECT_EQ(platform.capture, kWindow) << "the window holds the mouse while the button is down";
-    ASSERT_EQ(Frames().size(), 1u);
+    ASSERT_EQ(Frames().size(), 2u);
     ExpectOnePixelRight(Frames()[0]);
+    ExpectOnePixelRight(Frames()[1]);
 }
 
 // With the mouse captured, positions left of and above the window arrive as
