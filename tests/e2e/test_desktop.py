@@ -119,6 +119,39 @@ class WindowTest(unittest.TestCase):
                                          f'"{expected}", "{expected}"')
 
 
+VGA_COLOURS = {(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
+               (0, 128, 128), (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0),
+               (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)}
+
+
+class IconGeneratorTest(unittest.TestCase):
+    """tools/make-icon.sh's generator still makes the committed picture."""
+
+    def test_generator_makes_both_images_and_the_committed_outline(self):
+        with tempfile.TemporaryDirectory() as out, XServer(2048, 2048) as server:
+            server.run(os.environ["MAKE_SHELL_ICON"], out)
+            made = os.path.join(out, "shell-viewer.ico")
+            self.assertEqual(os.path.getsize(made), 6 + 2 * 16 + 744 + 2216)
+            images = icon_images(made)
+            committed = icon_images(ICON_FILE)
+            for size in THEME_SIZES:
+                with open(os.path.join(out, f"shell-viewer-{size}.pam"), "rb") as pam:
+                    self.assertIn(f"WIDTH {size}\nHEIGHT {size}\nDEPTH 4\n".encode(), pam.read(80))
+
+        def opaque(picture):
+            return [p[3] != 0 for p in picture]
+
+        self.assertEqual(opaque(images[4]), opaque(images[8]))
+        self.assertTrue({p[:3] for p in images[4] if p[3]} <= VGA_COLOURS)
+        self.assertGreater(len({p[:3] for p in images[8] if p[3]}), 16)
+        shell = sum(opaque(images[8]))
+        self.assertTrue(32 * 32 // 5 < shell < 32 * 32 * 4 // 5)
+        # The same outline as the committed icon (a few edge pixels may differ
+        # with another Mesa); a larger change wants tools/make-icon.sh run again.
+        differing = sum(a != b for a, b in zip(opaque(images[8]), opaque(committed[8])))
+        self.assertLessEqual(differing, 10)
+
+
 class InstallTest(unittest.TestCase):
     def install(self, prefix, destdir=None):
         env = dict(os.environ)
