@@ -2,7 +2,8 @@
 # Installs what the viewer needs, builds it and runs it.
 #
 # Without a reachable display it runs the viewer on a virtual X server instead,
-# dismisses the start-up box, saves a screenshot of the window and prints where.
+# dismisses the start-up box, saves a screenshot of the window and a short
+# animation of the spinning shell, and prints where they are.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/tools/install-dependencies.sh"
@@ -20,39 +21,23 @@ fi
 
 echo "No display is reachable: running the viewer on a virtual X server." >&2
 source "$top/tools/xvfb.sh"
-start_xvfb 1920x1080x24
-trap stop_xvfb EXIT
-unset WAYLAND_DISPLAY
-
-timeout -s KILL 60 "$viewer" &
-viewer_pid=$!
-
-find_window() { # title -> id of the mapped window with that title
-    local id
-    for id in $(xwininfo -root -children | awk -v t="\"$1\":" 'index($0, t) { print $1 }'); do
-        if xwininfo -id "$id" | grep -q IsViewable; then
-            echo "$id"
-            return 0
-        fi
-    done
-}
-wait_window() {
-    for _ in $(seq 200); do
-        id=$(find_window "$1")
-        [[ -n "$id" ]] && { echo "$id"; return 0; }
-        sleep 0.05
-    done
-    return 1
-}
-
-box=$(wait_window "soft by Quillfen - quillfen@example.org ") || { echo "the start-up box did not appear" >&2; exit 1; }
-xdotool windowfocus --sync "$box"
-xdotool key --window "$box" Return
-window=$(wait_window " soft by Quillfen - press ´p´ key ") || { echo "the viewer window did not appear" >&2; exit 1; }
+source "$top/tools/headless.sh"
+frames=$(mktemp -d)
+trap 'stop_viewer_headless; rm -rf "$frames"' EXIT
+start_viewer_headless "$viewer"
 sleep 1 # let it spin a little
 
 screenshot="${SHELL_VIEWER_SCREENSHOT:-$top/build/shell-viewer-screenshot.png}"
-import -window "$window" "$screenshot"
-xdotool key --window "$window" Escape
-wait "$viewer_pid" || true
+animation="${SHELL_VIEWER_ANIMATION:-$top/build/shell-viewer-spinning.gif}"
+seconds="${SHELL_VIEWER_ANIMATION_SECONDS:-8}"
+
+capture_window "$frames/still.xwd"
+# As many captures as the machine manages; each frame of the animation lasts
+# as long as a capture took, so it plays at the speed the viewer spun.
+delay=$(record_window "$frames/spin" "$seconds")
+stop_viewer_headless
+
+convert "$frames/still.xwd" "$screenshot"
+convert -delay "$delay" -loop 0 "$frames"/spin/frame-*.xwd -resize 360x360 -layers Optimize "$animation"
 echo "Screenshot of the viewer window: $screenshot"
+echo "Animation of the spinning shell: $animation"
