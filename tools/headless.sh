@@ -59,7 +59,7 @@ record_window() {
     mkdir -p "$dir"
     start=$(date +%s%N)
     end=$((start + seconds * 1000000000))
-    while (($(date +%s%N) < end)); do
+    while ((count == 0 || $(date +%s%N) < end)); do
         count=$((count + 1))
         capture_window "$(printf '%s/frame-%04d.xwd' "$dir" "$count")"
     done

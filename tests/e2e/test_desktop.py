@@ -212,5 +212,46 @@ class InstallTest(unittest.TestCase):
                     self.assertEqual(viewer.wait_exit(5), 0)
 
 
+class HeadlessDemoTest(unittest.TestCase):
+    """tools/run.sh's path for machines without a display."""
+
+    def test_demo_saves_a_screenshot_and_an_animation_of_the_spinning_shell(self):
+        demo = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "headless-demo.sh")
+        with tempfile.TemporaryDirectory() as out:
+            screenshot = os.path.join(out, "still.png")
+            animation = os.path.join(out, "spin.gif")
+            env = dict(os.environ, SHELL_VIEWER_SCREENSHOT=screenshot,
+                       SHELL_VIEWER_ANIMATION=animation, SHELL_VIEWER_ANIMATION_SECONDS="2")
+            env.pop("DISPLAY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+            result = subprocess.run(["timeout", "-s", "KILL", "120", demo,
+                                     os.environ["SHELL_VIEWER_BINARY"]],
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn(screenshot, result.stdout)
+            self.assertIn(animation, result.stdout)
+
+            self.assertEqual(png_header(screenshot)[:2], (864, 864))
+            corner = subprocess.run(["convert", screenshot, "-crop", "1x1+5+5", "-depth", "8",
+                                     "txt:-"], stdout=subprocess.PIPE, text=True,
+                                    check=True).stdout
+            self.assertIn("(102,0,128)", corner.replace(" ", ""))
+
+            frames = subprocess.run(["identify", "-format", "%W %H %T\n", animation],
+                                    stdout=subprocess.PIPE, text=True, check=True).stdout.split("\n")
+            frames = [f.split() for f in frames if f]
+            self.assertGreaterEqual(len(frames), 3)
+            self.assertTrue(all(f[:2] == ["360", "360"] and int(f[2]) > 0 for f in frames))
+            # The shell moves: the first and the last frame differ.
+            frame = os.path.join(out, "frame-%d.png")
+            subprocess.run(["convert", animation, "-coalesce", frame], check=True)
+            compared = subprocess.run(["compare", "-metric", "AE", frame % 0,
+                                       frame % (len(frames) - 1), "null:"],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            self.assertEqual(compared.returncode, 1, compared.stderr)  # 1: they differ
+            self.assertGreater(float(compared.stderr.split()[0]), 100)
+
+
 if __name__ == "__main__":
     unittest.main()
