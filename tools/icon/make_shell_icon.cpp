@@ -1,7 +1,7 @@
 // Makes the application icon from the viewer's own picture: the built-in shell,
 // drawn by the program's RenderFrame with its lights and material on a window of
-// the platform layer, read back, cut out along the depth buffer, scaled down and
-// quantised.
+// the platform layer, read back from the X server, cut out where the depth
+// buffer says the shell is, scaled down and quantised.
 //
 // Writes into OUTPUT_DIR:
 //   shell-viewer.ico        two 32x32 DIB images: 16 colours (4 bpp, standard
