@@ -129,7 +129,8 @@ class IconGeneratorTest(unittest.TestCase):
 
     def test_generator_makes_both_images_and_the_committed_outline(self):
         with tempfile.TemporaryDirectory() as out, XServer(2048, 2048) as server:
-            server.run(os.environ["MAKE_SHELL_ICON"], out)
+            made = server.run(os.environ["MAKE_SHELL_ICON"], out, check=False)
+            self.assertEqual(made.returncode, 0, made.stderr)
             made = os.path.join(out, "shell-viewer.ico")
             self.assertEqual(os.path.getsize(made), 6 + 2 * 16 + 744 + 2216)
             images = icon_images(made)
