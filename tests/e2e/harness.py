@@ -187,7 +187,7 @@ class Screenshot:
 class Viewer:
     """One run of the real binary on a given X server."""
 
-    def __init__(self, server, spy=True, extra_env=None):
+    def __init__(self, server, spy=True, extra_env=None, binary=None):
         self.server = server
         self.spy_log = None
         env = server.env(**(extra_env or {}))
@@ -197,7 +197,8 @@ class Viewer:
             env["LD_PRELOAD"] = MESSAGEBOX_SPY
             env["MESSAGEBOX_SPY_LOG"] = self.spy_log
         # A session of its own, so that closing kills the viewer and not only timeout(1).
-        self.process = subprocess.Popen(["timeout", "-s", "KILL", str(GUI_TIMEOUT), VIEWER],
+        self.process = subprocess.Popen(["timeout", "-s", "KILL", str(GUI_TIMEOUT),
+                                         binary or VIEWER],
                                         env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         start_new_session=True)
         self.stderr = b""
