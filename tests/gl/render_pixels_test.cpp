@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,8 @@ void StartXvfbIfNoDisplay()
     }
     const pid_t pid = fork();
     if (pid == 0) {
+        // The server goes with the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
@@ -659,6 +662,14 @@ TEST_F(RotationStepInMesa, AMillionStepsLeaveModelRotationARotation)
 }
 
 }  // namespace
+
+// Under LeakSanitizer: SDL's D-Bus connection leaves a block of libdbus's
+// behind (dbus_shutdown does not free it either), with two small blocks that
+// hang off it and that the unwinder places in libubsan. Nothing of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libubsan.so\n";
+}
 
 int main(int argc, char** argv)
 {
