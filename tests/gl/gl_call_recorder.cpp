@@ -231,7 +231,8 @@ void GLAPIENTRY glFogfv(GLenum pname, const GLfloat* params)
 
 void GLAPIENTRY glLightModeli(GLenum pname, GLint param)
 {
-    if (recording) Record("glLightModeli", {static_cast<double>(pname), static_cast<double>(param)});
+    if (recording)
+        Record("glLightModeli", {static_cast<double>(pname), static_cast<double>(param)});
 }
 
 void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
@@ -245,7 +246,8 @@ void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
 
 void GLAPIENTRY glMaterialf(GLenum face, GLenum pname, GLfloat param)
 {
-    if (recording) Record("glMaterialf", {static_cast<double>(face), static_cast<double>(pname), param});
+    if (recording)
+        Record("glMaterialf", {static_cast<double>(face), static_cast<double>(pname), param});
 }
 
 void GLAPIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)

@@ -106,10 +106,11 @@ Calls Material(float red, float green, float blue)
 {
     Calls calls;
     for (GLenum face : {GL_FRONT, GL_BACK}) {
-        calls.push_back(Call("glMaterialfv", {double(face), GL_AMBIENT, 0.05f, 0.05f, 0.05f, 1.0f}));
-        calls.push_back(Call("glMaterialfv", {double(face), GL_DIFFUSE, red, green, blue, 0.6f}));
-        calls.push_back(Call("glMaterialfv", {double(face), GL_SPECULAR, 0.23f, 0.23f, 0.25f, 1.0f}));
-        calls.push_back(Call("glMaterialf", {double(face), GL_SHININESS, 40.0f}));
+        const double f = face;
+        calls.push_back(Call("glMaterialfv", {f, GL_AMBIENT, 0.05f, 0.05f, 0.05f, 1.0f}));
+        calls.push_back(Call("glMaterialfv", {f, GL_DIFFUSE, red, green, blue, 0.6f}));
+        calls.push_back(Call("glMaterialfv", {f, GL_SPECULAR, 0.23f, 0.23f, 0.25f, 1.0f}));
+        calls.push_back(Call("glMaterialf", {f, GL_SHININESS, 40.0f}));
     }
     return calls;
 }
@@ -208,7 +209,8 @@ Calls Frame(const FrameSettings& s, const float before[16], const float after[16
 // The rotation by `degrees` about the unit axis (x, y, z), in double.
 void RotationMatrix(double degrees, double x, double y, double z, double out[16])
 {
-    const double a = degrees * std::numbers::pi / 180.0, c = std::cos(a), s = std::sin(a), t = 1 - c;
+    const double a = degrees * std::numbers::pi / 180.0;
+    const double c = std::cos(a), s = std::sin(a), t = 1 - c;
     const double m[16] = {
         t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
         t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
@@ -356,8 +358,10 @@ TEST_F(RenderCalls, RotationStepMakesTheReadBackOrthonormalBeforeStoringIt)
     // read-back is that matrix, and it is stored as the rotation it drifted from.
     double rotation[16];
     RotationMatrix(70.0, 0.0, 1.0, 0.0, rotation);
-    for (int i = 0; i < 16; ++i)
-        viewerState.modelRotation[i] = static_cast<float>(i < 12 ? 1.01 * rotation[i] : rotation[i]);
+    for (int i = 0; i < 16; ++i) {
+        const double grown = i < 12 ? 1.01 * rotation[i] : rotation[i];
+        viewerState.modelRotation[i] = static_cast<float>(grown);
+    }
     viewerState.rotationAngle = 0.0f;
 
     const Calls calls = RenderOneFrame();

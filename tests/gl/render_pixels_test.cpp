@@ -331,8 +331,10 @@ TEST_F(RenderedPixels, BackgroundFollowsFogAndTheLitShellShowsOnBoth)
         // A change of the flag shows in the very next frame.
         viewerState.fogEnabled = f.fogEnabled;
         const Image image = Frame();
-        for (auto [x, y] : {std::pair{0, 0}, {kSize - 1, 0}, {0, kSize - 1}, {kSize - 1, kSize - 1}})
-            EXPECT_EQ(image.At(x, y), f.background) << "fog " << f.fogEnabled << " at " << x << "," << y;
+        const int far = kSize - 1;
+        for (auto [x, y] : {std::pair{0, 0}, {far, 0}, {0, far}, {far, far}})
+            EXPECT_EQ(image.At(x, y), f.background)
+                << "fog " << f.fogEnabled << " at " << x << "," << y;
 
         const std::vector<bool> shell = ShellMask(image, f.background);
         // The shell covers about a seventh of the window; fog changes its
@@ -426,7 +428,8 @@ TEST_F(RenderedPixels, HalfTurnShowsTheCutSideLitFromTheInside)
             for (int x = 0; x < kSize; ++x) {
                 if (!shell[y * kSize + x]) continue;
                 const float depth = image.DepthAt(x, y);
-                wrongSide += (v.cutFacesViewer ? depth < 0.5f - 1e-5f : depth > 0.5f + 1e-5f) ? 1 : 0;
+                const bool nearHalf = depth < 0.5f + 1e-5f, farHalf = depth > 0.5f - 1e-5f;
+                wrongSide += (v.cutFacesViewer ? farHalf : nearHalf) ? 0 : 1;
                 dark += Brightness(image.At(x, y)) < 60 ? 1 : 0;
                 sum += Brightness(image.At(x, y));
             }
@@ -609,10 +612,12 @@ Drift DriftOf(const float m[16])
         return sum;
     };
     Drift drift = {0, 0};
-    for (int c = 0; c < 3; ++c) drift.length = std::max(drift.length, std::fabs(std::sqrt(dot(c, c)) - 1));
+    for (int c = 0; c < 3; ++c)
+        drift.length = std::max(drift.length, std::fabs(std::sqrt(dot(c, c)) - 1));
     for (int a = 0; a < 3; ++a)
         for (int b = a + 1; b < 3; ++b)
-            drift.angle = std::max(drift.angle, std::fabs(dot(a, b)) / std::sqrt(dot(a, a) * dot(b, b)));
+            drift.angle =
+                std::max(drift.angle, std::fabs(dot(a, b)) / std::sqrt(dot(a, a) * dot(b, b)));
     return drift;
 }
 
@@ -650,15 +655,16 @@ TEST_F(RotationStepInMesa, AMillionStepsLeaveModelRotationARotation)
         << drifted.angle;
     char figures[160];
     std::snprintf(figures, sizeof figures,
-                  "length %.3g, cosine %.3g as read back; %.3g, %.3g orthonormalised", drifted.length,
-                  drifted.angle, kept.length, kept.angle);
+                  "length %.3g, cosine %.3g as read back; %.3g, %.3g orthonormalised",
+                  drifted.length, drifted.angle, kept.length, kept.angle);
     RecordProperty("drift_after_a_million_steps", figures);
     // Both turned the model the same way: the drifted matrix's own rotation
     // part is where the kept one points.
     float rotationPart[16];
     std::copy(asReadBack, asReadBack + 16, rotationPart);
     OrthonormalizeRotation(rotationPart);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewerState.modelRotation[i], rotationPart[i], 5e-4) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(viewerState.modelRotation[i], rotationPart[i], 5e-4) << i;
 }
 
 }  // namespace

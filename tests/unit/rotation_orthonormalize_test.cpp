@@ -36,7 +36,8 @@ struct Drift {
 Drift DriftOf(const Matrix& a)
 {
     Drift drift = {0, 0};
-    for (int c = 0; c < 3; ++c) drift.length = std::max(drift.length, std::fabs(std::sqrt(Dot(a, c, c)) - 1));
+    for (int c = 0; c < 3; ++c)
+        drift.length = std::max(drift.length, std::fabs(std::sqrt(Dot(a, c, c)) - 1));
     for (int c1 = 0; c1 < 3; ++c1)
         for (int c2 = c1 + 1; c2 < 3; ++c2)
             drift.angle = std::max(drift.angle, std::fabs(Dot(a, c1, c2)) /
@@ -105,7 +106,8 @@ Matrix Orthonormalized(Matrix a)
 
 void ExpectNear(const Matrix& actual, const Matrix& expected, double tolerance, const char* what)
 {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << what << ", element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << what << ", element " << i;
 }
 
 const Matrix kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
@@ -124,7 +126,8 @@ TEST(OrthonormalizeRotation, LeavesARotationAsItIs)
         {"137 degrees about a skew axis", Rotation(137, 0.3, -0.5, 0.81), 1.2e-7},
         {"the small trackball step", Rotation(0.208, 0.0023, 0.0015, 0.0001), 1.2e-7},
     };
-    for (const auto& c : cases) ExpectNear(Orthonormalized(c.rotation), c.rotation, c.tolerance, c.what);
+    for (const auto& c : cases)
+        ExpectNear(Orthonormalized(c.rotation), c.rotation, c.tolerance, c.what);
 }
 
 // A rotation times an upper-triangular matrix with a positive diagonal has
