@@ -1,7 +1,8 @@
-// Start-up and the message loop: the only place frames are drawn.
+// Start-up: class, start-up box, window, then the message loop.
 #include <cstdio>
 
 #include "app/main_window_proc.h"
+#include "app/message_loop.h"
 #include "app/viewer_state.h"
 
 static const char windowClassName[] = "OpenGL";
@@ -24,25 +25,6 @@ static int FailWith(const char* what)
 {
     std::fprintf(stderr, "shell-viewer: %s\n", what);
     return 1;
-}
-
-// Returns the last result of GetMessageA: 0 after the quit message, -1 on failure.
-static BOOL RunMessageLoop(MSG* msg)
-{
-    for (;;) {
-        while (viewerState.idleHandler != nullptr) {
-            if (PeekMessageA(msg, nullptr, 0, 0, PM_NOREMOVE)) {
-                break;
-            }
-            viewerState.idleHandler();
-        }
-        const BOOL received = GetMessageA(msg, nullptr, 0, 0);
-        if (received != 1) {
-            return received;
-        }
-        TranslateMessage(msg);
-        DispatchMessageA(msg);
-    }
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)

@@ -14,6 +14,8 @@
 //   pixel formats  RGBA only, always truthful about what GLX/EGL granted;
 //               never PFD_NEED_PALETTE, so palettes exist but are never needed
 //   text        every string crossing the API is Windows-1252
+//   icons       LoadIconA: the program's own icons only (no system icons);
+//               the image with the most colours becomes the window icon
 #pragma once
 
 #if defined(_WIN32)
@@ -248,6 +250,16 @@ struct LOGPALETTE {
 #define PFD_SUPPORT_OPENGL 0x00000020
 #define PFD_GENERIC_FORMAT 0x00000040
 #define PFD_NEED_PALETTE 0x00000080
+
+// Resources. On Windows the linker puts them into the module; here the build
+// turns each resource file into bytes in this table (resources/), which ends
+// with an entry of id 0. LoadIconA reads an icon file (.ico) from it by id.
+struct PlatformResource {
+    WORD id;
+    const BYTE* bytes;
+    DWORD size;
+};
+extern const PlatformResource platformResources[];
 
 // The program's entry point; the backend's main() calls it.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

@@ -27,8 +27,10 @@ void ApplyMaterial(void)
 }
 
 // modelRotation = R * modelRotation, with R the pending increment about an
-// eye-space axis.
-static void ApplyRotationStep(void)
+// eye-space axis. The float product drifts from a rotation by up to a few
+// parts in 10^8 per frame, which a viewer left spinning for days would show as
+// a sheared, rescaled shell: the read-back is re-orthonormalised.
+void ApplyRotationStep(void)
 {
     glPushMatrix();
     glLoadIdentity();

@@ -7,7 +7,8 @@ build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-me
 # A virtual X server to run on when no display is reachable; xfonts-base lets
 # the message box draw its text there.
 headless_packages=(xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick)
-test_packages=(libgtest-dev python3 procps)
+# desktop-file-utils: desktop-file-validate checks the installed menu entry.
+test_packages=(libgtest-dev python3 procps desktop-file-utils)
 
 packages=("${build_packages[@]}" "${headless_packages[@]}")
 if [[ "${1:-}" == "--tests" ]]; then

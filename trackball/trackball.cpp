@@ -58,8 +58,8 @@ void DragTo(int x, int y)
     const double dz = (double)current.z - last.z;
     viewerState.rotationAngle = (float)(90.0 * std::sqrt(dx * dx + dy * dy + dz * dz));
 
-    // last x current: products of floats are exact in double, so each
-    // component is rounded once.
+    // last x current, taken in double (the products of floats are exact
+    // there) and rounded to float once per component.
     viewerState.rotationAxis.x = (float)((double)last.y * current.z - (double)last.z * current.y);
     viewerState.rotationAxis.y = (float)((double)last.z * current.x - (double)last.x * current.z);
     viewerState.rotationAxis.z = (float)((double)last.x * current.y - (double)last.y * current.x);

@@ -93,6 +93,11 @@ bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL);
 
 void ReleaseWindowResources(PlatformWindow* window);
 
+// The image of an .ico file with the most colours (then the most pixels) as a
+// new RGBA surface; null when the file is malformed or holds no image this
+// backend reads (1-, 4- and 8-bit paletted DIBs).
+SDL_Surface* DecodeIconFile(const BYTE* data, size_t size);
+
 // Windows-1252 <-> UTF-8 at the SDL boundary.
 std::string Cp1252ToUtf8(const char* text);
 std::string Utf8ToCp1252(const char* text);

@@ -30,9 +30,23 @@ static int FailNoDisplay(void)
     return 1;
 }
 
+// The name desktops match against the desktop entry (shell-viewer.desktop,
+// StartupWMClass) to show the program's icon and group its windows. SDL 2.26
+// reads it only from these environment variables, not from hints; without
+// them it takes the executable's file name, which a renamed copy changes.
+static const char desktopName[] = "shell-viewer";
+
+static void NameForDesktop(void)
+{
+    // A name the user chose stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", desktopName, 0);     // X11: WM_CLASS
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktopName, 0); // Wayland: the app id
+}
+
 int main(int argc, char** argv)
 {
     SDL_SetMainReady();
+    NameForDesktop();
     // Windows close through WM_CLOSE, not by SDL deciding the program is over.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A press that activates the window is also a press in it, as on Windows.

@@ -189,7 +189,8 @@ class Screenshot:
 class Viewer:
     """One run of the real binary on a given X server."""
 
-    def __init__(self, server, spy=True, extra_env=None, preload=(), gui_timeout=GUI_TIMEOUT):
+    def __init__(self, server, spy=True, extra_env=None, binary=None, preload=(),
+                 gui_timeout=GUI_TIMEOUT):
         self.server = server
         self.spy_log = None
         env = server.env(**(extra_env or {}))
@@ -202,7 +203,8 @@ class Viewer:
         if libraries:
             env["LD_PRELOAD"] = " ".join(libraries)
         # A session of its own, so that closing kills the viewer and not only timeout(1).
-        self.process = subprocess.Popen(["timeout", "-s", "KILL", str(gui_timeout), VIEWER],
+        self.process = subprocess.Popen(["timeout", "-s", "KILL", str(gui_timeout),
+                                         binary or VIEWER],
                                         env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         start_new_session=True)
         self.stderr = b""

@@ -1,7 +1,6 @@
 #include "gl_call_recorder.h"
 
-#include <GL/gl.h>
-
+#include <cmath>
 #include <ostream>
 
 bool operator==(const GlCall& a, const GlCall& b)
@@ -12,7 +11,9 @@ bool operator==(const GlCall& a, const GlCall& b)
 void PrintTo(const GlCall& call, std::ostream* out)
 {
     *out << call.name << "(";
+    const auto precision = out->precision(9);
     for (std::size_t i = 0; i < call.args.size(); ++i) *out << (i ? ", " : "") << call.args[i];
+    out->precision(precision);
     *out << ")";
 }
 
@@ -29,38 +30,321 @@ void ClearRecordedGlCalls()
 
 namespace {
 
+bool recording = true;
+
+// Deep enough for any bracket a test makes; fixed so that following the
+// stacks never allocates.
+constexpr int kStackCapacity = 32;
+
+struct MatrixStack {
+    GlMatrix entries[kStackCapacity];
+    int depth;
+};
+
+constexpr GlMatrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+MatrixStack modelviewStack = {{kIdentity}, 1};
+MatrixStack projectionStack = {{kIdentity}, 1};
+GLenum matrixMode = GL_MODELVIEW;
+
+MatrixStack& StackOf(GLenum mode)
+{
+    return mode == GL_PROJECTION ? projectionStack : modelviewStack;
+}
+
+GlMatrix& Current()
+{
+    MatrixStack& stack = StackOf(matrixMode);
+    return stack.entries[stack.depth - 1];
+}
+
+// current = current * m, in float as GL does it.
+void MultiplyCurrent(const GlMatrix& m)
+{
+    const GlMatrix a = Current();
+    GlMatrix product;
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a[4 * k + row] * m[4 * column + k];
+            product[4 * column + row] = sum;
+        }
+    }
+    Current() = product;
+}
+
+// Callers test `recording` first, so that not even the arguments are built
+// while it is off.
 void Record(const char* name, std::vector<double> args)
 {
     RecordedGlCalls().push_back({name, std::move(args)});
 }
 
+std::vector<double> Values(const GLfloat* values, int count)
+{
+    return std::vector<double>(values, values + count);
+}
+
+int LightValueCount(GLenum pname)
+{
+    switch (pname) {
+    case GL_AMBIENT:
+    case GL_DIFFUSE:
+    case GL_SPECULAR:
+    case GL_POSITION:
+        return 4;
+    case GL_SPOT_DIRECTION:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+int MaterialValueCount(GLenum pname)
+{
+    switch (pname) {
+    case GL_AMBIENT:
+    case GL_DIFFUSE:
+    case GL_SPECULAR:
+    case GL_EMISSION:
+    case GL_AMBIENT_AND_DIFFUSE:
+        return 4;
+    case GL_COLOR_INDEXES:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
 }  // namespace
+
+void RecordGlCall(const char* name, std::vector<double> args)
+{
+    if (recording) Record(name, std::move(args));
+}
+
+void SetGlCallRecording(bool on)
+{
+    recording = on;
+}
+
+void ResetRecordedGlState()
+{
+    modelviewStack.entries[0] = kIdentity;
+    modelviewStack.depth = 1;
+    projectionStack.entries[0] = kIdentity;
+    projectionStack.depth = 1;
+    matrixMode = GL_MODELVIEW;
+}
+
+GLenum RecordedMatrixMode()
+{
+    return matrixMode;
+}
+
+GlMatrix RecordedMatrix(GLenum mode)
+{
+    const MatrixStack& stack = StackOf(mode);
+    return stack.entries[stack.depth - 1];
+}
+
+int RecordedMatrixStackDepth(GLenum mode)
+{
+    return StackOf(mode).depth;
+}
 
 extern "C" {
 
 void GLAPIENTRY glLineWidth(GLfloat width)
 {
-    Record("glLineWidth", {width});
+    if (recording) Record("glLineWidth", {width});
 }
 
 void GLAPIENTRY glBegin(GLenum mode)
 {
-    Record("glBegin", {static_cast<double>(mode)});
+    if (recording) Record("glBegin", {static_cast<double>(mode)});
 }
 
 void GLAPIENTRY glEnd(void)
 {
-    Record("glEnd", {});
+    if (recording) Record("glEnd", {});
 }
 
 void GLAPIENTRY glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz)
 {
-    Record("glNormal3f", {nx, ny, nz});
+    if (recording) Record("glNormal3f", {nx, ny, nz});
 }
 
 void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
-    Record("glVertex3f", {x, y, z});
+    if (recording) Record("glVertex3f", {x, y, z});
+}
+
+void GLAPIENTRY glEnable(GLenum cap)
+{
+    if (recording) Record("glEnable", {static_cast<double>(cap)});
+}
+
+void GLAPIENTRY glDisable(GLenum cap)
+{
+    if (recording) Record("glDisable", {static_cast<double>(cap)});
+}
+
+void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
+{
+    if (recording) Record("glClearColor", {red, green, blue, alpha});
+}
+
+void GLAPIENTRY glClear(GLbitfield mask)
+{
+    if (recording) Record("glClear", {static_cast<double>(mask)});
+}
+
+void GLAPIENTRY glFlush(void)
+{
+    if (recording) Record("glFlush", {});
+}
+
+void GLAPIENTRY glPolygonMode(GLenum face, GLenum mode)
+{
+    if (recording) Record("glPolygonMode", {static_cast<double>(face), static_cast<double>(mode)});
+}
+
+void GLAPIENTRY glFogi(GLenum pname, GLint param)
+{
+    if (recording) Record("glFogi", {static_cast<double>(pname), static_cast<double>(param)});
+}
+
+void GLAPIENTRY glFogf(GLenum pname, GLfloat param)
+{
+    if (recording) Record("glFogf", {static_cast<double>(pname), param});
+}
+
+void GLAPIENTRY glFogfv(GLenum pname, const GLfloat* params)
+{
+    if (!recording) return;
+    std::vector<double> args = {static_cast<double>(pname)};
+    const std::vector<double> values = Values(params, pname == GL_FOG_COLOR ? 4 : 1);
+    args.insert(args.end(), values.begin(), values.end());
+    Record("glFogfv", std::move(args));
+}
+
+void GLAPIENTRY glLightModeli(GLenum pname, GLint param)
+{
+    if (recording)
+        Record("glLightModeli", {static_cast<double>(pname), static_cast<double>(param)});
+}
+
+void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
+{
+    if (!recording) return;
+    std::vector<double> args = {static_cast<double>(light), static_cast<double>(pname)};
+    const std::vector<double> values = Values(params, LightValueCount(pname));
+    args.insert(args.end(), values.begin(), values.end());
+    Record("glLightfv", std::move(args));
+}
+
+void GLAPIENTRY glMaterialf(GLenum face, GLenum pname, GLfloat param)
+{
+    if (recording)
+        Record("glMaterialf", {static_cast<double>(face), static_cast<double>(pname), param});
+}
+
+void GLAPIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
+{
+    if (!recording) return;
+    std::vector<double> args = {static_cast<double>(face), static_cast<double>(pname)};
+    const std::vector<double> values = Values(params, MaterialValueCount(pname));
+    args.insert(args.end(), values.begin(), values.end());
+    Record("glMaterialfv", std::move(args));
+}
+
+void GLAPIENTRY glClipPlane(GLenum plane, const GLdouble* equation)
+{
+    if (recording) Record("glClipPlane",
+           {static_cast<double>(plane), equation[0], equation[1], equation[2], equation[3]});
+}
+
+void GLAPIENTRY glMatrixMode(GLenum mode)
+{
+    if (recording) Record("glMatrixMode", {static_cast<double>(mode)});
+    matrixMode = mode;
+}
+
+void GLAPIENTRY glLoadIdentity(void)
+{
+    if (recording) Record("glLoadIdentity", {});
+    Current() = kIdentity;
+}
+
+void GLAPIENTRY glPushMatrix(void)
+{
+    if (recording) Record("glPushMatrix", {});
+    MatrixStack& stack = StackOf(matrixMode);
+    if (stack.depth < kStackCapacity) {  // GL ignores an overflowing push
+        stack.entries[stack.depth] = stack.entries[stack.depth - 1];
+        ++stack.depth;
+    }
+}
+
+void GLAPIENTRY glPopMatrix(void)
+{
+    if (recording) Record("glPopMatrix", {});
+    MatrixStack& stack = StackOf(matrixMode);
+    if (stack.depth > 1) --stack.depth;  // and an underflowing pop
+}
+
+void GLAPIENTRY glMultMatrixf(const GLfloat* m)
+{
+    if (recording) Record("glMultMatrixf", Values(m, 16));
+    GlMatrix matrix;
+    for (int i = 0; i < 16; ++i) matrix[i] = m[i];
+    MultiplyCurrent(matrix);
+}
+
+void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
+{
+    if (recording) Record("glRotatef", {angle, x, y, z});
+    const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
+    if (length == 0.0) return;
+    const double ux = x / length, uy = y / length, uz = z / length;
+    const double radians = angle * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians), t = 1.0 - c;
+    const double r[16] = {
+        t * ux * ux + c,      t * ux * uy + s * uz, t * ux * uz - s * uy, 0,
+        t * ux * uy - s * uz, t * uy * uy + c,      t * uy * uz + s * ux, 0,
+        t * ux * uz + s * uy, t * uy * uz - s * ux, t * uz * uz + c,      0,
+        0,                    0,                    0,                    1,
+    };
+    GlMatrix matrix;
+    for (int i = 0; i < 16; ++i) matrix[i] = static_cast<float>(r[i]);
+    MultiplyCurrent(matrix);
+}
+
+void GLAPIENTRY glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
+                        GLdouble nearVal, GLdouble farVal)
+{
+    if (recording) Record("glOrtho", {left, right, bottom, top, nearVal, farVal});
+    GlMatrix matrix = kIdentity;
+    matrix[0] = static_cast<float>(2.0 / (right - left));
+    matrix[5] = static_cast<float>(2.0 / (top - bottom));
+    matrix[10] = static_cast<float>(-2.0 / (farVal - nearVal));
+    matrix[12] = static_cast<float>(-(right + left) / (right - left));
+    matrix[13] = static_cast<float>(-(top + bottom) / (top - bottom));
+    matrix[14] = static_cast<float>(-(farVal + nearVal) / (farVal - nearVal));
+    MultiplyCurrent(matrix);
+}
+
+// Only the two matrices are answered; any other query leaves params alone.
+void GLAPIENTRY glGetFloatv(GLenum pname, GLfloat* params)
+{
+    if (recording) Record("glGetFloatv", {static_cast<double>(pname)});
+    const GLenum mode = pname == GL_MODELVIEW_MATRIX    ? GL_MODELVIEW
+                        : pname == GL_PROJECTION_MATRIX ? GL_PROJECTION
+                                                        : 0;
+    if (mode == 0) return;
+    const GlMatrix matrix = RecordedMatrix(mode);
+    for (int i = 0; i < 16; ++i) params[i] = matrix[i];
 }
 
 }  // extern "C"

@@ -43,7 +43,9 @@ public:
     void SetUp() override
     {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (these tests need DISPLAY)";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        // tools/test.sh provides a private Xvfb when there is no display.
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (these tests need an X DISPLAY)";
         WNDCLASSA windowClass = {};
         windowClass.style = CS_OWNDC;
         windowClass.lpfnWndProc = RecordingProc;

@@ -1,0 +1,245 @@
+// OrthonormalizeRotation: what it does to one matrix, and what it does for a
+// model left spinning for a million frames of float arithmetic.
+
+#include "render/rotation_orthonormalize.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace {
+
+struct Matrix {
+    float m[16];  // column order
+};
+
+double Column(const Matrix& a, int column, int row)
+{
+    return a.m[4 * column + row];
+}
+
+double Dot(const Matrix& a, int c1, int c2)
+{
+    double sum = 0;
+    for (int r = 0; r < 3; ++r) sum += Column(a, c1, r) * Column(a, c2, r);
+    return sum;
+}
+
+struct Drift {
+    double length;  // largest |column length - 1|
+    double angle;   // largest |cosine| between two columns
+};
+
+Drift DriftOf(const Matrix& a)
+{
+    Drift drift = {0, 0};
+    for (int c = 0; c < 3; ++c)
+        drift.length = std::max(drift.length, std::fabs(std::sqrt(Dot(a, c, c)) - 1));
+    for (int c1 = 0; c1 < 3; ++c1)
+        for (int c2 = c1 + 1; c2 < 3; ++c2)
+            drift.angle = std::max(drift.angle, std::fabs(Dot(a, c1, c2)) /
+                                                    std::sqrt(Dot(a, c1, c1) * Dot(a, c2, c2)));
+    return drift;
+}
+
+double Determinant3(const Matrix& a)
+{
+    auto e = [&](int row, int column) { return Column(a, column, row); };
+    return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) -
+           e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
+           e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
+}
+
+// The rotation by `degrees` about (x, y, z), in double, rounded to float.
+Matrix Rotation(double degrees, double x, double y, double z)
+{
+    const double length = std::sqrt(x * x + y * y + z * z);
+    x /= length, y /= length, z /= length;
+    const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a), t = 1 - c;
+    const double m[16] = {
+        t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
+        t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
+        t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
+        0,                 0,                 0,                 1,
+    };
+    Matrix out;
+    for (int i = 0; i < 16; ++i) out.m[i] = static_cast<float>(m[i]);
+    return out;
+}
+
+// The same built in float throughout, as a GL library builds glRotatef's matrix.
+Matrix FloatRotation(float degrees, float x, float y, float z)
+{
+    const float length = std::sqrt(x * x + y * y + z * z);
+    x /= length, y /= length, z /= length;
+    const float a = degrees * (std::numbers::pi_v<float> / 180.0f);
+    const float c = std::cos(a), s = std::sin(a), t = 1.0f - c;
+    return {{
+        t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
+        t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
+        t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
+        0,                 0,                 0,                 1,
+    }};
+}
+
+// a * b with float products and sums, as glMultMatrixf forms it.
+Matrix FloatProduct(const Matrix& a, const Matrix& b)
+{
+    Matrix out;
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a.m[4 * k + row] * b.m[4 * column + k];
+            out.m[4 * column + row] = sum;
+        }
+    return out;
+}
+
+Matrix Orthonormalized(Matrix a)
+{
+    OrthonormalizeRotation(a.m);
+    return a;
+}
+
+void ExpectNear(const Matrix& actual, const Matrix& expected, double tolerance, const char* what)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << what << ", element " << i;
+}
+
+const Matrix kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
+TEST(OrthonormalizeRotation, LeavesARotationAsItIs)
+{
+    const struct {
+        const char* what;
+        Matrix rotation;
+        double tolerance;
+    } cases[] = {
+        {"identity", kIdentity, 0},
+        {"half turn about y", {{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}}, 0},
+        {"quarter turn about z", {{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, 0},
+        {"2 degrees about y", Rotation(-2, 0, 0.2, 0), 1.2e-7},
+        {"137 degrees about a skew axis", Rotation(137, 0.3, -0.5, 0.81), 1.2e-7},
+        {"the small trackball step", Rotation(0.208, 0.0023, 0.0015, 0.0001), 1.2e-7},
+    };
+    for (const auto& c : cases)
+        ExpectNear(Orthonormalized(c.rotation), c.rotation, c.tolerance, c.what);
+}
+
+// A rotation times an upper-triangular matrix with a positive diagonal has
+// that rotation as its Gram-Schmidt factor: columns grown or shrunk, and each
+// leaning toward the earlier ones, come back to the rotation itself.
+TEST(OrthonormalizeRotation, ReturnsADriftedMatrixToTheRotationItCameFrom)
+{
+    const struct {
+        const char* what;
+        double scale[3];
+        double lean[3];  // second column toward first; third toward first, second
+    } cases[] = {
+        {"all columns 3 % too long", {1.03, 1.03, 1.03}, {0, 0, 0}},
+        {"each column its own length", {0.74, 1.26, 1.001}, {0, 0, 0}},
+        {"sheared and scaled", {1.02, 0.97, 1.05}, {0.01, -0.02, 0.015}},
+    };
+    const Matrix rotations[] = {Rotation(137, 0.3, -0.5, 0.81), Rotation(-64, 1, 0, 0)};
+    for (const Matrix& rotation : rotations) {
+        for (const auto& c : cases) {
+            const double u[3][3] = {{c.scale[0], c.lean[0], c.lean[1]},
+                                    {0, c.scale[1], c.lean[2]},
+                                    {0, 0, c.scale[2]}};
+            Matrix drifted = rotation;
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row) {
+                    double sum = 0;
+                    for (int k = 0; k < 3; ++k) sum += Column(rotation, k, row) * u[k][column];
+                    drifted.m[4 * column + row] = static_cast<float>(sum);
+                }
+            const Matrix result = Orthonormalized(drifted);
+            ExpectNear(result, rotation, 3e-7, c.what);
+            EXPECT_NEAR(Determinant3(result), 1.0, 3e-7) << c.what;
+        }
+    }
+}
+
+TEST(OrthonormalizeRotation, MakesAnyNearRotationOrthonormalAndKeepsItsHandedness)
+{
+    const Matrix rotation = Rotation(73, -0.2, 0.9, 0.4);
+    // Perturbations of every element, not of the triangular kind above.
+    const float perturbations[][9] = {
+        {0.01f, -0.02f, 0.005f, 0.015f, 0.0f, -0.01f, 0.02f, 0.01f, -0.005f},
+        {-0.03f, 0.01f, 0.02f, 0.0f, 0.04f, 0.01f, -0.02f, -0.01f, 0.03f},
+    };
+    for (const auto& p : perturbations) {
+        Matrix drifted = rotation;
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row) drifted.m[4 * column + row] += p[3 * column + row];
+        const Matrix result = Orthonormalized(drifted);
+        const Drift drift = DriftOf(result);
+        EXPECT_LT(drift.length, 2e-7);
+        EXPECT_LT(drift.angle, 2e-7);
+        EXPECT_NEAR(Determinant3(result), 1.0, 3e-7);
+        // No further from the rotation than the perturbation took it.
+        ExpectNear(result, rotation, 0.1, "perturbed rotation");
+    }
+}
+
+TEST(OrthonormalizeRotation, TouchesOnlyTheRotationPart)
+{
+    Matrix a = Rotation(40, 1, 1, 0);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) a.m[4 * c + r] *= 1.1f;
+    a.m[3] = 0.25f, a.m[7] = -0.5f, a.m[11] = 0.125f;
+    a.m[12] = 7, a.m[13] = -3, a.m[14] = 2, a.m[15] = 0.5f;
+    const Matrix result = Orthonormalized(a);
+    for (int i : {3, 7, 11, 12, 13, 14, 15}) EXPECT_EQ(result.m[i], a.m[i]) << "element " << i;
+    EXPECT_LT(DriftOf(result).length, 2e-7);
+}
+
+TEST(OrthonormalizeRotation, LeavesADegenerateMatrixAloneRatherThanMakeNaNs)
+{
+    const Matrix cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},        // the state before set-up
+        {{1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},        // second column along the first
+        {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},        // no third column
+    };
+    for (const Matrix& degenerate : cases) {
+        const Matrix result = Orthonormalized(degenerate);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(result.m[i], degenerate.m[i]) << "element " << i;
+    }
+}
+
+// A million frames of the same trackball increment, with the product in float
+// as the GL library forms it, stored with and without the orthonormalisation.
+TEST(OrthonormalizeRotation, KeepsAMillionFramesOfSpinARotation)
+{
+    const Matrix increment = FloatRotation(0.208f, 0.0023f, 0.0015f, 0.0001f);
+    Matrix kept = kIdentity;
+    Matrix drifting = kIdentity;
+    for (int frame = 0; frame < 1000000; ++frame) {
+        kept = Orthonormalized(FloatProduct(increment, kept));
+        drifting = FloatProduct(increment, drifting);
+    }
+    const Drift keptDrift = DriftOf(kept);
+    const Drift driftingDrift = DriftOf(drifting);
+    std::printf("after 1e6 frames: orthonormalised |len-1| %.3g, |cos| %.3g; "
+                "as read back |len-1| %.3g, |cos| %.3g\n",
+                keptDrift.length, keptDrift.angle, driftingDrift.length, driftingDrift.angle);
+
+    EXPECT_LT(keptDrift.length, 1e-5);
+    EXPECT_LT(keptDrift.angle, 1e-5);
+    EXPECT_NEAR(Determinant3(kept), 1.0, 1e-5);
+    // The fault it mends is real: stored as read back, the matrix has visibly
+    // stopped being a rotation.
+    EXPECT_GT(std::max(driftingDrift.length, driftingDrift.angle), 1e-3)
+        << "column length off by " << driftingDrift.length << ", columns at cosine "
+        << driftingDrift.angle << " without the orthonormalisation";
+    // And over 578 turns it moves where the model points by less than 0.03
+    // degrees (about 7e-5 in the elements), against the drifted matrix's own
+    // rotation part.
+    ExpectNear(kept, Orthonormalized(drifting), 5e-4, "orientation after the spin");
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The trackball's arithmetic: hemisphere points of pixels and the increments
+// that drag steps store, for the 864 x 864 window of a 1080-line screen.
+
+#include "trackball/trackball.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "app/viewer_state.h"
+
+namespace {
+
+constexpr int kSide = 864;
+const double kInvSqrt2 = 1.0 / std::sqrt(2.0);
+const double kInvSqrt3 = 1.0 / std::sqrt(3.0);
+const double kSqrtTwoThirds = std::sqrt(2.0 / 3.0);
+// One pixel from the centre is 2/864 on the hemisphere's scale.
+constexpr double kPixelStep = 2.0 / kSide;
+
+struct ProjectionCase {
+    const char* what;
+    int x, y;
+    double ex, ey, ez;
+    double tolerance;
+};
+
+void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.what; }
+
+class ProjectToSphereTest : public ::testing::TestWithParam<ProjectionCase> {};
+
+TEST_P(ProjectToSphereTest, GivesTheHemispherePoint)
+{
+    const ProjectionCase& c = GetParam();
+    Vec3 out = {99.0f, 99.0f, 99.0f};
+    ProjectToSphere(c.x, c.y, kSide, kSide, &out);
+    EXPECT_NEAR(out.x, c.ex, c.tolerance);
+    EXPECT_NEAR(out.y, c.ey, c.tolerance);
+    EXPECT_NEAR(out.z, c.ez, c.tolerance);
+}
+
+// Rim rows expect z = 0 within 1e-7: on and outside the circle the point lies
+// on the rim, in the direction of the pixel from the centre.
+INSTANTIATE_TEST_SUITE_P(
+    Window864, ProjectToSphereTest,
+    ::testing::Values(
+        ProjectionCase{"centre", 432, 432, 0.0, 0.0, 1.0, 0.0},
+        ProjectionCase{"half way right", 648, 432, kInvSqrt3, 0.0, kSqrtTwoThirds, 2e-7},
+        ProjectionCase{"half way up", 432, 216, 0.0, kInvSqrt3, kSqrtTwoThirds, 2e-7},
+        ProjectionCase{"half way down", 432, 648, 0.0, -kInvSqrt3, kSqrtTwoThirds, 2e-7},
+        ProjectionCase{"left edge", 0, 432, -1.0, 0.0, 0.0, 1e-7},
+        ProjectionCase{"right edge", 864, 432, 1.0, 0.0, 0.0, 1e-7},
+        ProjectionCase{"left of the window", -100, 432, -1.0, 0.0, 0.0, 1e-7},
+        ProjectionCase{"top left corner", 0, 0, -kInvSqrt2, kInvSqrt2, 0.0, 1e-7},
+        ProjectionCase{"far below right", 5000, 5000, kInvSqrt2, -kInvSqrt2, 0.0, 1e-7}),
+    [](const ::testing::TestParamInfo<ProjectionCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name) {
+            if (ch == ' ') {
+                ch = '_';
+            }
+        }
+        return name;
+    });
+
+// The quarter turn is the float nearest pi/2, slightly above it: the rim's
+// cosine is about -4.37e-8 rather than 0. With pi/2 itself it would be 6e-17.
+TEST(ProjectToSphere, RimPointCarriesTheCosineOfTheFloatQuarterTurn)
+{
+    Vec3 out;
+    ProjectToSphere(0, 432, kSide, kSide, &out);
+    EXPECT_EQ(out.x, -1.0f);
+    EXPECT_EQ(out.y, 0.0f);
+    EXPECT_NEAR(out.z, -4.371139e-8, 1e-13);
+
+    // Outside the circle d is held at 1, so z keeps the same sign and order.
+    ProjectToSphere(-100, 432, kSide, kSide, &out);
+    EXPECT_LT(out.z, -1e-8);
+    EXPECT_GT(out.z, -1e-7);
+}
+
+// The centre of the hemisphere is the pixel (width/2, height/2) of the sizes
+// given, whatever the window's shape.
+TEST(ProjectToSphere, CentreFollowsTheSizesGiven)
+{
+    Vec3 out;
+    ProjectToSphere(300, 100, 600, 200, &out);
+    EXPECT_EQ(out.x, 0.0f);
+    EXPECT_EQ(out.y, 0.0f);
+    EXPECT_EQ(out.z, 1.0f);
+    ProjectToSphere(600, 100, 600, 200, &out);
+    EXPECT_NEAR(out.x, 1.0, 1e-7);
+    ProjectToSphere(300, 0, 600, 200, &out);
+    EXPECT_NEAR(out.y, 1.0, 1e-7);
+}
+
+// Captured pointers report any 16-bit position, and the window may be of any
+// positive size: the point is always a finite unit vector.
+TEST(ProjectToSphere, ExtremeInputsGiveFiniteUnitVectors)
+{
+    const std::vector<int> positions = {INT_MIN, -65536, -32768, -1, 0, 1, 432, 32767, 32768,
+                                        INT_MAX};
+    const std::vector<int> sizes = {1, 2, 3, 864, 65535, INT_MAX};
+    for (int width : sizes) {
+        for (int height : sizes) {
+            for (int x : positions) {
+                for (int y : positions) {
+                    Vec3 out;
+                    ProjectToSphere(x, y, width, height, &out);
+                    SCOPED_TRACE(::testing::Message() << "(" << x << ", " << y << ") in " << width
+                                                      << " x " << height);
+                    ASSERT_TRUE(std::isfinite(out.x) && std::isfinite(out.y) &&
+                                std::isfinite(out.z));
+                    const double length = std::sqrt((double)out.x * out.x +
+                                                    (double)out.y * out.y +
+                                                    (double)out.z * out.z);
+                    ASSERT_NEAR(length, 1.0, 1e-6);
+                }
+            }
+        }
+    }
+}
+
+// --- Drag steps -------------------------------------------------------------
+
+struct Pixel {
+    int x, y;
+};
+
+struct StepCase {
+    const char* what;
+    Pixel press;
+    std::vector<Pixel> moves;
+    double angle;
+    double ax, ay, az;
+    double angleTolerance;
+    double axisTolerance;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.what; }
+
+class DragStepTest : public ::testing::TestWithParam<StepCase> {
+protected:
+    void SetUp() override
+    {
+        viewerState = initialViewerState;
+        viewerState.windowWidth = kSide;
+        viewerState.windowHeight = kSide;
+    }
+    void TearDown() override { viewerState = initialViewerState; }
+};
+
+TEST_P(DragStepTest, StoresTheIncrementOfTheLastStep)
+{
+    const StepCase& c = GetParam();
+    BeginDrag(1, c.press.x, c.press.y);
+    for (const Pixel& p : c.moves) {
+        DragTo(p.x, p.y);
+    }
+    EXPECT_NEAR(viewerState.rotationAngle, c.angle, c.angleTolerance);
+    EXPECT_NEAR(viewerState.rotationAxis.x, c.ax, c.axisTolerance);
+    EXPECT_NEAR(viewerState.rotationAxis.y, c.ay, c.axisTolerance);
+    EXPECT_NEAR(viewerState.rotationAxis.z, c.az, c.axisTolerance);
+}
+
+// A one-pixel step is 2/864 on the hemisphere; its angle is 90 times that
+// chord (0.208 degrees) and its axis as long as the chord. The tolerances are
+// a few millionths of these values: the step is not quite flat.
+INSTANTIATE_TEST_SUITE_P(
+    Window864, DragStepTest,
+    ::testing::Values(
+        StepCase{"one pixel right turns about plus y", {432, 432}, {{433, 432}},
+                 90 * kPixelStep, 0.0, kPixelStep, 0.0, 2e-6, 2e-8},
+        StepCase{"one pixel down turns about plus x", {432, 432}, {{432, 433}},
+                 90 * kPixelStep, kPixelStep, 0.0, 0.0, 2e-6, 2e-8},
+        StepCase{"one pixel left turns about minus y", {432, 432}, {{431, 432}},
+                 90 * kPixelStep, 0.0, -kPixelStep, 0.0, 2e-6, 2e-8},
+        StepCase{"only the last move counts", {431, 432}, {{432, 432}, {432, 433}},
+                 90 * kPixelStep, kPixelStep, 0.0, 0.0, 2e-6, 2e-8},
+        StepCase{"rim to rim is a half turn", {0, 432}, {{864, 432}}, 180.0, 0.0, 0.0, 0.0,
+                 0.0, 1e-6},
+        StepCase{"leaving the window to the left", {432, 432}, {{-100, 432}},
+                 90 * std::sqrt(2.0), 0.0, -1.0, 0.0, 2e-5, 1e-6},
+        // No special case for a step that goes nowhere: it stores a zero
+        // increment even after a real one.
+        StepCase{"a move onto the previous point stores zero", {431, 432},
+                 {{500, 300}, {500, 300}}, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}),
+    [](const ::testing::TestParamInfo<StepCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name) {
+            if (ch == ' ') {
+                ch = '_';
+            }
+        }
+        return name;
+    });
+
+TEST(DragStep, ExtremePositionsGiveFiniteIncrements)
+{
+    viewerState = initialViewerState;
+    const int sizes[] = {1, 864, INT_MAX};
+    const Pixel pixels[] = {{-32768, -32768}, {32767, -32768}, {32767, 32767}, {0, 0}, {1, 1}};
+    for (int side : sizes) {
+        viewerState.windowWidth = side;
+        viewerState.windowHeight = side;
+        for (const Pixel& from : pixels) {
+            for (const Pixel& to : pixels) {
+                BeginDrag(1, from.x, from.y);
+                DragTo(to.x, to.y);
+                SCOPED_TRACE(::testing::Message() << "side " << side << ": (" << from.x << ", "
+                                                  << from.y << ") to (" << to.x << ", " << to.y
+                                                  << ")");
+                ASSERT_TRUE(std::isfinite(viewerState.rotationAngle));
+                ASSERT_GE(viewerState.rotationAngle, 0.0f);
+                ASSERT_LE(viewerState.rotationAngle, 180.0f);
+                ASSERT_TRUE(std::isfinite(viewerState.rotationAxis.x) &&
+                            std::isfinite(viewerState.rotationAxis.y) &&
+                            std::isfinite(viewerState.rotationAxis.z));
+            }
+        }
+    }
+    viewerState = initialViewerState;
+}
+
+} // namespace
