@@ -287,18 +287,22 @@ def main():
     parser.add_argument("--rounds", type=int, default=5, help="alternated runs of each side")
     parser.add_argument("--seconds", type=float, default=5.0, help="frame-rate window per run")
     parser.add_argument("--warmup", type=int, default=30, help="frames before measuring")
+    parser.add_argument("--skip-vertex-arrays", action="store_true",
+                        help="alternate only the viewer and the bare loop")
     parser.add_argument("--skip-allocations", action="store_true")
     args = parser.parse_args()
 
     load_before = os.getloadavg()
     with XServer(1920, 1080) as server:
         bench = Bench(args.build, server, args.seconds, args.warmup)
-        sides = ["viewer", "bare_loop", "bare_loop_vertex_arrays"]
+        sides = ["viewer", "bare_loop"]
+        if not args.skip_vertex_arrays:
+            sides.append("bare_loop_vertex_arrays")
         fps = {side: [] for side in sides}
         startups, idles = [], []
         for round_number in range(args.rounds):
             # Rotate the order so that no side always runs first or last.
-            order = sides[round_number % 3:] + sides[:round_number % 3]
+            order = sides[round_number % len(sides):] + sides[:round_number % len(sides)]
             for side in order:
                 if side == "viewer":
                     rate, startup_ms, idle = bench.viewer_run()
@@ -320,7 +324,7 @@ def main():
 
     viewer_fps = median(fps["viewer"])
     bare_fps = median(fps["bare_loop"])
-    arrays_fps = median(fps["bare_loop_vertex_arrays"])
+    arrays_fps = median(fps.get("bare_loop_vertex_arrays", []))
     print()
     print(f"Machine: {os.cpu_count()} cores, load average {load_before[0]:.2f} before, "
           f"{load_after[0]:.2f} after (others share it)")
@@ -328,11 +332,15 @@ def main():
     for side in sides:
         runs = ", ".join(f"{v:.1f}" for v in fps[side])
         print(f"  {side:24s} {median(fps[side]):6.1f} fps   [{runs}]")
+    # Each round's two runs are neighbours in time: their ratio cancels most of
+    # the load that others put on the machine.
     ratios = [v / b for v, b in zip(fps["viewer"], fps["bare_loop"]) if b > 0]
-    print(f"  viewer / bare loop: {viewer_fps / bare_fps:.3f} (median of medians); per round "
-          f"{', '.join(f'{r:.3f}' for r in ratios)}   target >= 0.97")
-    print(f"  viewer / vertex arrays: {viewer_fps / arrays_fps:.3f}; "
-          f"bare loop / vertex arrays: {bare_fps / arrays_fps:.3f}   (information)")
+    print(f"  viewer / bare loop: {median(ratios):.3f} (median of the rounds' ratios "
+          f"{', '.join(f'{r:.3f}' for r in ratios)}); {viewer_fps / bare_fps:.3f} "
+          f"(ratio of the medians)   target >= 0.97")
+    if "bare_loop_vertex_arrays" in fps:
+        print(f"  viewer / vertex arrays: {viewer_fps / arrays_fps:.3f}; "
+              f"bare loop / vertex arrays: {bare_fps / arrays_fps:.3f}   (information)")
 
     print("Idle CPU after a click stopped the model, over 5 s:")
     for idle in idles:

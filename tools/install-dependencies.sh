@@ -8,7 +8,8 @@ build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-me
 # the message box draw its text there.
 headless_packages=(xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick)
 # desktop-file-utils: desktop-file-validate checks the installed menu entry.
-test_packages=(libgtest-dev python3 procps desktop-file-utils)
+# libxtst-dev: the random-input test sends real input through XTest.
+test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev)
 
 packages=("${build_packages[@]}" "${headless_packages[@]}")
 if [[ "${1:-}" == "--tests" ]]; then
