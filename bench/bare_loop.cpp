@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "app/viewer_state.h"
@@ -76,14 +77,17 @@ int main()
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
 
-    // The viewer's window: four fifths of the screen height, square, at (50, 50).
+    // The viewer's window: four fifths of the screen height, square, at (50, 50)
+    // unless BARE_LOOP_X moves it sideways (to run beside the viewer, unobscured).
+    const char* x = std::getenv("BARE_LOOP_X");
+    const int left = x != nullptr ? std::atoi(x) : 50;
     SDL_Rect screen;
     if (SDL_GetDisplayBounds(0, &screen) != 0) {
         std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
         return 1;
     }
     const int side = (int)(0.8 * screen.h);
-    window = SDL_CreateWindow("bare loop", 50, 50, side, side, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    window = SDL_CreateWindow("bare loop", left, 50, side, side, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_GLContext context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
     if (context == nullptr) {
         std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());

@@ -3,7 +3,9 @@
 
 bench/run.sh builds everything and runs this. Measured:
   frame rate  the viewer spinning unpaced vs. the bare SDL2 loop drawing the same
-              frame (and its vertex-array twin), alternated, medians and ratio
+              frame (and its vertex-array twin), alternated, medians and ratio;
+              then both at once, side by side, which cancels the load others
+              put on the machine
   idle CPU    after a click has stopped the model, the process's CPU over 5 s
   start-up    Return on the start-up box -> first buffer swap, and where the
               time goes (a second preload stamps the steps in between)
@@ -140,7 +142,9 @@ class Bench:
         return program, window, startup_ms
 
     def quit_viewer(self, program, window):
-        # Real key input (XTest) to the window with the focus: the viewer's.
+        # Real key input (XTest) to the window with the focus, which must be the
+        # viewer's (another window shown after it may have taken it).
+        self.server.run("xdotool", "windowfocus", "--sync", str(window[0]))
         self.server.run("xdotool", "key", "Escape")
         code, err = program.finish()
         if code != 0:
@@ -200,6 +204,28 @@ class Bench:
             return steps
         finally:
             os.unlink(log_path)
+
+    def side_by_side_run(self):
+        """The viewer and the bare loop at once, in windows side by side: both
+        see the same load at the same moments. Returns (viewer fps, bare fps)."""
+        viewer, window, _ = self.start_viewer()
+        bare = Program(self.server, [os.path.join(self.tools, "bare_loop")], self.swap_counter,
+                       {"BARE_LOOP_X": str(window[2] + window[4] + 50)})
+        try:
+            viewer.wait_swaps(self.warmup)
+            bare.wait_swaps(self.warmup)
+            v0, b0 = viewer.swaps(), bare.swaps()
+            time.sleep(self.seconds)
+            v1, b1 = viewer.swaps(), bare.swaps()
+            rates = tuple((end[0] - start[0]) / ((end[2] - start[2]) / 1e9) if end[2] > start[2]
+                          else 0.0 for start, end in ((v0, v1), (b0, b1)))
+            bare.process.send_signal(signal.SIGTERM)
+            bare.finish()
+            self.quit_viewer(viewer, window)
+            return rates
+        finally:
+            viewer.close()
+            bare.close()
 
     # --- the bare loops ----------------------------------------------------
     def bare_run(self, name):
@@ -287,6 +313,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5, help="alternated runs of each side")
     parser.add_argument("--seconds", type=float, default=5.0, help="frame-rate window per run")
     parser.add_argument("--warmup", type=int, default=30, help="frames before measuring")
+    parser.add_argument("--side-by-side", type=int, default=5,
+                        help="runs of the viewer and the bare loop at the same time")
     parser.add_argument("--skip-vertex-arrays", action="store_true",
                         help="alternate only the viewer and the bare loop")
     parser.add_argument("--skip-allocations", action="store_true")
@@ -312,6 +340,12 @@ def main():
                     rate = bench.bare_run(side)
                 fps[side].append(rate)
                 print(f"  round {round_number + 1} {side:24s} {rate:6.1f} fps", flush=True)
+
+        side_by_side = []
+        for round_number in range(args.side_by_side):
+            side_by_side.append(bench.side_by_side_run())
+            print(f"  side by side {round_number + 1}: viewer {side_by_side[-1][0]:6.1f} fps, "
+                  f"bare loop {side_by_side[-1][1]:6.1f} fps", flush=True)
 
         breakdowns = [bench.startup_steps() for _ in range(args.rounds)]
 
@@ -341,6 +375,14 @@ def main():
     if "bare_loop_vertex_arrays" in fps:
         print(f"  viewer / vertex arrays: {viewer_fps / arrays_fps:.3f}; "
               f"bare loop / vertex arrays: {bare_fps / arrays_fps:.3f}   (information)")
+
+    if side_by_side:
+        pair_ratios = [v / b for v, b in side_by_side if b > 0]
+        print(f"Frame rate side by side (both at once, {args.seconds:g} s, windows not overlapping):")
+        print(f"  viewer {median([v for v, _ in side_by_side]):.1f} fps, bare loop "
+              f"{median([b for _, b in side_by_side]):.1f} fps; viewer / bare loop "
+              f"{median(pair_ratios):.3f} (median of {', '.join(f'{r:.3f}' for r in pair_ratios)})"
+              f"   target >= 0.97")
 
     print("Idle CPU after a click stopped the model, over 5 s:")
     for idle in idles:
