@@ -4,13 +4,8 @@ import signal
 import time
 import unittest
 
-from harness import (DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, WINDOW_TITLE, Viewer,
-                     XServer, start_to_window, wait_for)
-
-
-def background(server, window):
-    # A client corner: the shell never reaches it, whatever its orientation.
-    return server.screenshot().pixel(window[2] + 5, window[3] + 5)
+from harness import (DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, UNDER_WINE, WINDOW_TITLE,
+                     Viewer, XServer, background, start_to_window, wait_for)
 
 
 class StartupTest(unittest.TestCase):
@@ -75,6 +70,7 @@ class KeyTest(unittest.TestCase):
                 server.close_request(window[0])
                 self.assertEqual(viewer.wait_exit(5), 0)
 
+    @unittest.skipIf(UNDER_WINE, "a signal is no window message on Windows: Wine just ends the process")
     def test_terminate_signal_closes_like_the_frame(self):
         with XServer() as server:
             viewer, window = start_to_window(server)
@@ -94,6 +90,7 @@ class FailureTest(unittest.TestCase):
             server.dismiss_box(error[0])
             self.assertEqual(viewer.wait_exit(10), 1)
 
+    @unittest.skipIf(UNDER_WINE, "the message is the Linux layer's; Wine reports a missing display itself")
     def test_without_a_display_one_clear_line_and_exit_code_1(self):
         with XServer() as server:
             display = server.display
