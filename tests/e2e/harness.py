@@ -153,8 +153,26 @@ class XServer:
         wait_for(lambda: self.window_titled(title) is None, timeout, what=f"{title!r} to go")
 
     def dismiss_box(self, wid, key="Return"):
-        self.run("xdotool", "windowfocus", "--sync", str(wid))
-        self.run("xdotool", "key", "--window", str(wid), key)
+        """Focuses a message box and types a key into it. Should xdotool fail
+        (under Wine it once failed on a box that had just been shown), the box
+        is looked up again by its title and the key typed again, unless the
+        box has gone: then the key did its work."""
+        info = self.run("xwininfo", "-id", str(wid), check=False).stdout
+        match = re.search(r'^xwininfo: Window id: 0x[0-9a-f]+ "(.*)"$', info, re.MULTILINE)
+        if match is None:
+            raise AssertionError(f"no box {wid:#x} to dismiss")
+        for _ in range(3):
+            focused = self.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
+            if focused.returncode == 0:
+                typed = self.run("xdotool", "key", "--window", str(wid), key, check=False)
+                if typed.returncode == 0:
+                    return
+            again = self.window_titled(match.group(1))
+            if again is None:
+                return
+            wid = again[0]
+            time.sleep(0.2)
+        raise AssertionError(f"could not type {key} into the box {match.group(1)!r}")
 
     # --- input -------------------------------------------------------------
     def key(self, *keys):
@@ -311,11 +329,15 @@ def start_to_window(server, **viewer_options):
     """Starts the viewer, dismisses the start-up box with Return and returns
     (viewer, window) once the viewer window is up and drawn."""
     viewer = Viewer(server, **viewer_options)
-    box = server.wait_window(STARTUP_CAPTION)
-    server.dismiss_box(box[0])
-    window = server.wait_window(WINDOW_TITLE)
-    # The first frames follow the first paint at once.
-    wait_for(lambda: background(server, window) == PURPLE, what="the first frame")
+    try:
+        box = server.wait_window(STARTUP_CAPTION)
+        server.dismiss_box(box[0])
+        window = server.wait_window(WINDOW_TITLE)
+        # The first frames follow the first paint at once.
+        wait_for(lambda: background(server, window) == PURPLE, what="the first frame")
+    except BaseException:
+        viewer.close()
+        raise
     return viewer, window
 
 

@@ -63,6 +63,32 @@ class KeyTest(unittest.TestCase):
                 self.assertEqual(viewer.wait_exit(5), 0)
                 self.assertIsNone(server.window_titled(WINDOW_TITLE))
 
+    def test_keys_with_alt_are_no_commands_and_ctrl_bracket_is_escape(self):
+        with XServer() as server:
+            viewer, window = start_to_window(server)
+            with viewer:
+                # Keys with Alt type system characters, not WM_CHAR: had
+                # Alt+f toggled, the f after it would toggle back.
+                server.key("alt+f", "f")
+                wait_for(lambda: background(server, window) == DULL_RED, what="only f toggles")
+                server.key("alt+Escape", "f")
+                wait_for(lambda: background(server, window) == PURPLE, what="Alt+Esc ignored")
+                self.assertIsNone(viewer.process.poll(), "Alt+Esc must not close the viewer")
+
+                # Ctrl+[ types the Esc character.
+                server.key("ctrl+bracketleft")
+                self.assertEqual(viewer.wait_exit(5), 0)
+
+    def test_alt_f4_closes_like_the_frame(self):
+        with XServer() as server:
+            viewer, window = start_to_window(server)
+            with viewer:
+                server.key("F4", "f")
+                wait_for(lambda: background(server, window) == DULL_RED, what="F4 alone ignored")
+                self.assertIsNone(viewer.process.poll(), "F4 without Alt must not close the viewer")
+                server.key("alt+F4")
+                self.assertEqual(viewer.wait_exit(5), 0)
+
     def test_close_request_from_the_window_manager_exits_cleanly(self):
         with XServer() as server:
             viewer, window = start_to_window(server)
