@@ -15,6 +15,7 @@ import shlex
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -153,26 +154,20 @@ class XServer:
         wait_for(lambda: self.window_titled(title) is None, timeout, what=f"{title!r} to go")
 
     def dismiss_box(self, wid, key="Return"):
-        """Focuses a message box and types a key into it. Should xdotool fail
-        (under Wine it once failed on a box that had just been shown), the box
-        is looked up again by its title and the key typed again, unless the
-        box has gone: then the key did its work."""
-        info = self.run("xwininfo", "-id", str(wid), check=False).stdout
-        match = re.search(r'^xwininfo: Window id: 0x[0-9a-f]+ "(.*)"$', info, re.MULTILINE)
-        if match is None:
-            raise AssertionError(f"no box {wid:#x} to dismiss")
+        """Focuses a message box and types a key into it, until the box goes.
+        A key typed into a box the very moment it gets the focus can be lost
+        (Wine has dropped the press and delivered only the release), so the
+        key is typed again while the box stays up."""
         for _ in range(3):
             focused = self.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
             if focused.returncode == 0:
-                typed = self.run("xdotool", "key", "--window", str(wid), key, check=False)
-                if typed.returncode == 0:
-                    return
-            again = self.window_titled(match.group(1))
-            if again is None:
+                self.run("xdotool", "key", "--window", str(wid), key, check=False)
+            try:
+                wait_for(lambda: not self.is_viewable(wid), timeout=3, what="the box to go")
                 return
-            wid = again[0]
-            time.sleep(0.2)
-        raise AssertionError(f"could not type {key} into the box {match.group(1)!r}")
+            except AssertionError:
+                pass
+        raise AssertionError(f"the box {wid:#x} did not go on {key}")
 
     # --- input -------------------------------------------------------------
     def key(self, *keys):
@@ -298,6 +293,14 @@ class Viewer:
         self.stderr = self.stderr_so_far()
         return self.process.returncode
 
+    def report(self):
+        """Tells on standard error how far the viewer got, for a failed test."""
+        running = "running" if self.process.poll() is None else f"exited {self.process.returncode}"
+        tail = self.stderr_so_far().decode(errors="replace").splitlines()[-15:]
+        windows = [w[1] for w in self.server.top_windows()]
+        sys.stderr.write(f"viewer {running}; windows {windows}; its last output:\n")
+        sys.stderr.write("".join(f"  {line}\n" for line in tail))
+
     def viewer_pid(self):
         """The viewer's own process id (it runs as the child of timeout(1))."""
         out = subprocess.run(["pgrep", "-P", str(self.process.pid)], stdout=subprocess.PIPE,
@@ -336,6 +339,7 @@ def start_to_window(server, **viewer_options):
         # The first frames follow the first paint at once.
         wait_for(lambda: background(server, window) == PURPLE, what="the first frame")
     except BaseException:
+        viewer.report()
         viewer.close()
         raise
     return viewer, window
