@@ -231,7 +231,8 @@ class Screenshot:
                    if predicate(self.pixel(xx, yy)))
 
 
-# Wine's relay trace of the one traced call (the prefix limits relay to it):
+# Wine's relay trace of MessageBoxA, the one DLL entry point the prefix has it
+# trace (window procedure calls are traced too, into the same file):
 #   Call user32.MessageBoxA(owner,address "text",address "caption",type) ret=...
 # Strings are C-escaped: \n, \", \\ and \xNN for other bytes.
 RELAYED_MESSAGEBOX = re.compile(rb'Call user32\.MessageBoxA\([0-9a-f]+,[0-9a-f]+ "((?:[^"\\]|\\.)*)",'
