@@ -127,18 +127,17 @@ TEST_F(PlatformTest, FirstShowSizesAndUpdateWindowPaintsAtOnceThenPaintIsValid)
     UpdateWindow(window);
     EXPECT_EQ(Messages(), std::vector<UINT>{WM_PAINT}) << "delivered inside UpdateWindow";
 
-    // The X server's expose of the new window may still ask for one paint;
-    // once painted (validated by default processing) none repeats.
-    seen.clear();
-    for (int round = 0; round < 5; ++round) {
+    // The X server's expose and configure of the new window may still ask
+    // for paints; each is validated by default processing, so the queue goes
+    // quiet instead of painting for ever.
+    int quietRounds = 0;
+    for (int round = 0; round < 50 && quietRounds < 3; ++round) {
+        seen.clear();
         SDL_Delay(20);
         DispatchWaiting();
+        quietRounds = seen.empty() ? quietRounds + 1 : 0;
     }
-    int paints = 0;
-    for (UINT message : Messages()) {
-        paints += message == WM_PAINT;
-    }
-    EXPECT_LE(paints, 1);
+    EXPECT_EQ(quietRounds, 3) << "WM_PAINT keeps coming back";
     MSG msg;
     EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE);
     DestroyWindow(window);
