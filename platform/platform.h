@@ -10,7 +10,9 @@
 //               (no frame is known before a window manager decorates it)
 //   messages    WM_CREATE, WM_DESTROY, WM_CLOSE, WM_SIZE, WM_PAINT,
 //               WM_MOUSEMOVE, WM_[LRM]BUTTON{DOWN,UP}, WM_KEYDOWN/UP, WM_CHAR
-//               (Windows-1252), WM_QUIT; nothing else is ever generated
+//               (Windows-1252), WM_SYSKEYDOWN/UP and WM_SYSCHAR (keys with
+//               Alt, and F10), WM_SYSCOMMAND (SC_CLOSE from Alt+F4), WM_QUIT;
+//               nothing else is ever generated
 //   pixel formats  RGBA only, always truthful about what GLX/EGL granted;
 //               never PFD_NEED_PALETTE, so palettes exist but are never needed
 //   text        every string crossing the API is Windows-1252
@@ -166,6 +168,10 @@ struct LOGPALETTE {
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
+#define WM_SYSCOMMAND 0x0112
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -188,6 +194,15 @@ struct LOGPALETTE {
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
 #define VK_ESCAPE 0x1B
+#define VK_F1 0x70
+#define VK_F4 0x73
+#define VK_F10 0x79
+
+// Key-message lParam: the Alt key was down.
+#define KF_ALTDOWN 0x2000
+
+// WM_SYSCOMMAND.
+#define SC_CLOSE 0xF060
 
 // Class and window styles.
 #define CS_VREDRAW 0x0001

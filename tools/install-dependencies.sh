@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running (and, with --tests,
-# testing) the viewer need. Runs apt-get as root, through sudo if needed.
+# testing) the viewer need; with --windows, also the MinGW-w64 cross compilers
+# and Wine (64-bit only: 32-bit Windows code cannot run on every machine, and
+# wine32 would make the wine wrapper pick it). Runs apt-get as root, through
+# sudo if needed.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
@@ -10,11 +13,16 @@ headless_packages=(xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick
 # desktop-file-utils: desktop-file-validate checks the installed menu entry.
 # libxtst-dev: the random-input test sends real input through XTest.
 test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev)
+windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
 
 packages=("${build_packages[@]}" "${headless_packages[@]}")
-if [[ "${1:-}" == "--tests" ]]; then
-    packages+=("${test_packages[@]}")
-fi
+for option in "$@"; do
+    case "$option" in
+    --tests) packages+=("${test_packages[@]}") ;;
+    --windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "usage: $0 [--tests] [--windows]" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

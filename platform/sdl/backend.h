@@ -71,6 +71,9 @@ PlatformWindow* WindowOfDC(HDC dc);
 // Sends a message straight to a window's procedure.
 LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Puts a message at the end of the thread's queue.
+void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Marks the whole client area as needing a paint.
 void InvalidateWindow(HWND window);
 

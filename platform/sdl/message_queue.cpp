@@ -43,6 +43,11 @@ static void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     queue.push_back(QueuedMessage{MakeMessage(window, message, wParam, lParam), {}});
 }
 
+void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Post(window, message, wParam, lParam);
+}
+
 static WPARAM MouseKeyFlags(Uint32 buttons)
 {
     WPARAM flags = 0;
@@ -88,6 +93,9 @@ static WPARAM VirtualKey(SDL_Keycode key)
     if ((key >= SDLK_0 && key <= SDLK_9) || key == SDLK_SPACE) {
         return (WPARAM)key;
     }
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return VK_F1 + (key - SDLK_F1);
+    }
     switch (key) {
     case SDLK_ESCAPE:
         return VK_ESCAPE;
@@ -104,26 +112,63 @@ static WPARAM VirtualKey(SDL_Keycode key)
 }
 
 // The character a key press types when SDL reports no text for it: control
-// characters, which SDL's text input leaves out.
+// characters, which SDL's text input leaves out. With Ctrl, the keys of
+// letters and of [ \ ] type the ASCII control codes, and Return a line feed.
 static std::string ControlCharacters(const SDL_Keysym& key)
 {
+    const bool control = (key.mod & KMOD_CTRL) && !(key.mod & KMOD_ALT);
     switch (key.sym) {
     case SDLK_ESCAPE:
         return std::string(1, '\x1B');
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        return std::string(1, '\r');
+        return std::string(1, control ? '\n' : '\r');
     case SDLK_BACKSPACE:
         return std::string(1, '\b');
     case SDLK_TAB:
-        return std::string(1, '\t');
+        return control ? std::string() : std::string(1, '\t');
     default:
         break;
     }
-    if ((key.mod & KMOD_CTRL) && !(key.mod & KMOD_ALT) && key.sym >= SDLK_a && key.sym <= SDLK_z) {
+    if (!control) {
+        return {};
+    }
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
         return std::string(1, (char)(1 + (key.sym - SDLK_a)));
     }
-    return {};
+    switch (key.sym) {
+    case SDLK_LEFTBRACKET:
+        return std::string(1, '\x1B');
+    case SDLK_BACKSLASH:
+        return std::string(1, '\x1C');
+    case SDLK_RIGHTBRACKET:
+        return std::string(1, '\x1D');
+    default:
+        return {};
+    }
+}
+
+// A key pressed with Alt (without Ctrl, which with Alt is AltGr on many
+// layouts), and F10, are system keys: WM_SYSKEYDOWN, WM_SYSKEYUP, and
+// WM_SYSCHAR for what they type. Window procedures that read WM_CHAR never
+// see them; default processing gives Alt+F4 its meaning.
+static bool IsSystemKey(const SDL_Keysym& key)
+{
+    return ((key.mod & KMOD_ALT) && !(key.mod & KMOD_CTRL)) || key.sym == SDLK_F10;
+}
+
+static LPARAM KeyFlags(const SDL_Keysym& key)
+{
+    LPARAM flags = 1 | ((LPARAM)(key.scancode & 0xFF) << 16);
+    if (key.mod & KMOD_ALT) {
+        flags |= (LPARAM)KF_ALTDOWN << 16;
+    }
+    return flags;
+}
+
+static bool IsKeyPress(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
 }
 
 static void TranslateKeyDown(const SDL_KeyboardEvent& key)
@@ -132,11 +177,12 @@ static void TranslateKeyDown(const SDL_KeyboardEvent& key)
     if (target == nullptr) {
         return;
     }
-    LPARAM flags = 1 | ((LPARAM)(key.keysym.scancode & 0xFF) << 16);
+    LPARAM flags = KeyFlags(key.keysym);
     if (key.repeat) {
         flags |= (LPARAM)1 << 30;
     }
-    QueuedMessage entry{MakeMessage(target, WM_KEYDOWN, VirtualKey(key.keysym.sym), flags),
+    const UINT message = IsSystemKey(key.keysym) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    QueuedMessage entry{MakeMessage(target, message, VirtualKey(key.keysym.sym), flags),
                         ControlCharacters(key.keysym)};
     queue.push_back(entry);
 }
@@ -147,7 +193,7 @@ static void TranslateTextInput(const SDL_TextInputEvent& text)
 {
     const std::string characters = Utf8ToCp1252(text.text);
     for (auto it = queue.rbegin(); it != queue.rend(); ++it) {
-        if (it->msg.message == WM_KEYDOWN) {
+        if (IsKeyPress(it->msg.message)) {
             if (it->chars.empty()) {
                 it->chars = characters;
                 return;
@@ -231,8 +277,8 @@ static void TranslateEvent(const SDL_Event& event)
     case SDL_KEYUP: {
         const HWND target = KeyTarget(event.key.windowID);
         if (target != nullptr) {
-            Post(target, WM_KEYUP, VirtualKey(event.key.keysym.sym),
-                 1 | ((LPARAM)3 << 30) | ((LPARAM)(event.key.keysym.scancode & 0xFF) << 16));
+            Post(target, IsSystemKey(event.key.keysym) ? WM_SYSKEYUP : WM_KEYUP,
+                 VirtualKey(event.key.keysym.sym), KeyFlags(event.key.keysym) | ((LPARAM)3 << 30));
         }
         break;
     }
@@ -296,7 +342,7 @@ static bool NextMessage(MSG* msg)
 static void RemoveMessage(const MSG& msg)
 {
     if (!queue.empty()) {
-        lastKeyPressPending = queue.front().msg.message == WM_KEYDOWN;
+        lastKeyPressPending = IsKeyPress(queue.front().msg.message);
         if (lastKeyPressPending) {
             lastKeyPress = queue.front();
         }
@@ -309,16 +355,17 @@ static void RemoveMessage(const MSG& msg)
 
 static bool TranslateKeyPress(const MSG& msg)
 {
-    if (!lastKeyPressPending || msg.message != WM_KEYDOWN || msg.hwnd != lastKeyPress.msg.hwnd ||
+    if (!lastKeyPressPending || !IsKeyPress(msg.message) || msg.hwnd != lastKeyPress.msg.hwnd ||
         msg.time != lastKeyPress.msg.time || msg.lParam != lastKeyPress.msg.lParam) {
         return false;
     }
     lastKeyPressPending = false;
     const std::string& chars = lastKeyPress.chars;
+    const UINT charMessage = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // The characters come next, before anything queued after the key.
     for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
-        queue.push_front(
-            QueuedMessage{MakeMessage(msg.hwnd, WM_CHAR, (WPARAM)(unsigned char)*it, msg.lParam), {}});
+        queue.push_front(QueuedMessage{
+            MakeMessage(msg.hwnd, charMessage, (WPARAM)(unsigned char)*it, msg.lParam), {}});
     }
     return !chars.empty();
 }

@@ -326,11 +326,21 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    (void)wParam;
-    (void)lParam;
     switch (message) {
     case WM_CLOSE:
         DestroyWindow(window);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 is the keyboard's way to the close command of the frame.
+        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN) && IsWindow(window) &&
+            (window->style & WS_SYSMENU)) {
+            PostToWindow(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            SendToWindow(window, WM_CLOSE, 0, 0);
+        }
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;

@@ -3,16 +3,26 @@
 Each test gets its own X server (-noreset, display picked with -displayfd), so
 no state leaks between tests. Input goes through XTest (xdotool); pixels are
 read back from the X server (xwd). Every viewer run sits under `timeout -s KILL`.
+
+The same journeys drive the Windows build under Wine: SHELL_VIEWER_COMMAND is
+then the Wine loader and the .exe, and SHELL_VIEWER_WINESERVER names the
+wineserver of the prepared WINEPREFIX (see tests/windows/wine_prefix.sh).
 """
+import codecs
 import os
 import re
+import shlex
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
 VIEWER = os.environ.get("SHELL_VIEWER_BINARY", "")
+VIEWER_COMMAND = shlex.split(os.environ.get("SHELL_VIEWER_COMMAND", "")) or [VIEWER]
+WINESERVER = os.environ.get("SHELL_VIEWER_WINESERVER", "")
+UNDER_WINE = bool(WINESERVER)
 MESSAGEBOX_SPY = os.environ.get("MESSAGEBOX_SPY", "")
 X11_CLOSE_REQUEST = os.environ.get("X11_CLOSE_REQUEST", "")
 STATE_PROBE = os.environ.get("STATE_PROBE", "")
@@ -25,6 +35,7 @@ PURPLE = (102, 0, 128)
 DULL_RED = (128, 64, 64)
 
 GUI_TIMEOUT = 60  # seconds before the whole viewer run is killed
+WINE_TIMEOUT = 30  # for each wineserver command
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
@@ -66,9 +77,17 @@ class XServer:
         wait_for(lambda: subprocess.run(["xdpyinfo"], env=self.env(), stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL).returncode == 0,
                  timeout=10, what="Xvfb to answer")
+        if UNDER_WINE:
+            # One Wine session per X server: Wine's desktop process keeps the
+            # screen size of the display it first met for the session's life.
+            # Kept running between launches, it makes each start quick.
+            self.wineserver("-p")
         return self
 
     def __exit__(self, *exc):
+        if UNDER_WINE:
+            self.wineserver("-k")
+            self.wineserver("-w")
         if self.process:
             self.process.terminate()
             try:
@@ -76,6 +95,10 @@ class XServer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+    def wineserver(self, option):
+        subprocess.run(["timeout", "-k", "5", str(WINE_TIMEOUT), WINESERVER, option], env=self.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def env(self, **extra):
         env = dict(os.environ)
@@ -117,12 +140,36 @@ class XServer:
     def wait_window(self, title, timeout=15):
         return wait_for(lambda: self.window_titled(title), timeout, what=f"window {title!r}")
 
+    def client_area(self, window):
+        """(x, y, width, height) of a window's client area on the screen. Wine
+        draws the frame itself and gives an OpenGL client area a child window;
+        a window without children is all client area."""
+        out = self.run("xwininfo", "-tree", "-id", str(window[0])).stdout
+        children = re.findall(r"^\s+0x[0-9a-f]+ .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$",
+                              out, re.MULTILINE)
+        if len(children) == 1:
+            width, height, x, y = (int(v) for v in children[0])
+            return (x, y, width, height)
+        return window[2:]
+
     def wait_no_window(self, title, timeout=10):
         wait_for(lambda: self.window_titled(title) is None, timeout, what=f"{title!r} to go")
 
     def dismiss_box(self, wid, key="Return"):
-        self.run("xdotool", "windowfocus", "--sync", str(wid))
-        self.run("xdotool", "key", "--window", str(wid), key)
+        """Focuses a message box and types a key into it, until the box goes.
+        A key typed into a box the very moment it gets the focus can be lost
+        (Wine has dropped the press and delivered only the release), so the
+        key is typed again while the box stays up."""
+        for _ in range(3):
+            focused = self.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
+            if focused.returncode == 0:
+                self.run("xdotool", "key", "--window", str(wid), key, check=False)
+            try:
+                wait_for(lambda: not self.is_viewable(wid), timeout=3, what="the box to go")
+                return
+            except AssertionError:
+                pass
+        raise AssertionError(f"the box {wid:#x} did not go on {key}")
 
     # --- input -------------------------------------------------------------
     def key(self, *keys):
@@ -186,6 +233,18 @@ class Screenshot:
                    if predicate(self.pixel(xx, yy)))
 
 
+# Wine's relay trace of MessageBoxA, the one DLL entry point the prefix has it
+# trace (window procedure calls are traced too, into the same file):
+#   Call user32.MessageBoxA(owner,address "text",address "caption",type) ret=...
+# Strings are C-escaped: \n, \", \\ and \xNN for other bytes.
+RELAYED_MESSAGEBOX = re.compile(rb'Call user32\.MessageBoxA\([0-9a-f]+,[0-9a-f]+ "((?:[^"\\]|\\.)*)",'
+                                rb'[0-9a-f]+ "((?:[^"\\]|\\.)*)",([0-9a-f]+)\)')
+
+
+def unescape_relayed(text):
+    return codecs.escape_decode(text)[0].decode("cp1252")
+
+
 class Viewer:
     """One run of the real binary on a given X server."""
 
@@ -195,22 +254,35 @@ class Viewer:
         self.spy_log = None
         env = server.env(**(extra_env or {}))
         libraries = list(preload)
-        if spy and MESSAGEBOX_SPY:
+        if spy and UNDER_WINE:
+            env["WINEDEBUG"] = "-all,+relay"
+        elif spy and MESSAGEBOX_SPY:
             handle, self.spy_log = tempfile.mkstemp(prefix="messagebox-")
             os.close(handle)
             libraries.append(MESSAGEBOX_SPY)
             env["MESSAGEBOX_SPY_LOG"] = self.spy_log
         if libraries:
             env["LD_PRELOAD"] = " ".join(libraries)
+        self.spy = spy
+        # Standard error goes to a file: a pipe nobody reads while the viewer
+        # runs could fill up and stop it.
+        self.stderr_file = tempfile.TemporaryFile(prefix="viewer-stderr-")
         # A session of its own, so that closing kills the viewer and not only timeout(1).
-        self.process = subprocess.Popen(["timeout", "-s", "KILL", str(gui_timeout),
-                                         binary or VIEWER],
-                                        env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        command = [binary] if binary else VIEWER_COMMAND
+        self.process = subprocess.Popen(["timeout", "-s", "KILL", str(gui_timeout), *command],
+                                        env=env, stdout=subprocess.DEVNULL, stderr=self.stderr_file,
                                         start_new_session=True)
         self.stderr = b""
 
+    def stderr_so_far(self):
+        self.stderr_file.seek(0)
+        return self.stderr_file.read()
+
     def boxes_shown(self):
         """[(flags, title, message)] of every message box asked for so far."""
+        if self.spy and UNDER_WINE:
+            return [(int(kind, 16), unescape_relayed(caption), unescape_relayed(text))
+                    for text, caption, kind in RELAYED_MESSAGEBOX.findall(self.stderr_so_far())]
         if not self.spy_log:
             return []
         with open(self.spy_log, "rb") as log:
@@ -222,11 +294,20 @@ class Viewer:
 
     def wait_exit(self, timeout=10):
         try:
-            _, self.stderr = self.process.communicate(timeout=timeout)
+            self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.kill()
             raise AssertionError(f"viewer still running after {timeout}s")
+        self.stderr = self.stderr_so_far()
         return self.process.returncode
+
+    def report(self):
+        """Tells on standard error how far the viewer got, for a failed test."""
+        running = "running" if self.process.poll() is None else f"exited {self.process.returncode}"
+        tail = self.stderr_so_far().decode(errors="replace").splitlines()[-15:]
+        windows = [w[1] for w in self.server.top_windows()]
+        sys.stderr.write(f"viewer {running}; windows {windows}; its last output:\n")
+        sys.stderr.write("".join(f"  {line}\n" for line in tail))
 
     def viewer_pid(self):
         """The viewer's own process id (it runs as the child of timeout(1))."""
@@ -239,11 +320,12 @@ class Viewer:
             os.killpg(self.process.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        self.process.communicate()
+        self.process.wait()
 
     def close(self):
         if self.process.returncode is None:
             self.kill()
+        self.stderr_file.close()
         if self.spy_log and os.path.exists(self.spy_log):
             os.unlink(self.spy_log)
 
@@ -258,10 +340,21 @@ def start_to_window(server, **viewer_options):
     """Starts the viewer, dismisses the start-up box with Return and returns
     (viewer, window) once the viewer window is up and drawn."""
     viewer = Viewer(server, **viewer_options)
-    box = server.wait_window(STARTUP_CAPTION)
-    server.dismiss_box(box[0])
-    window = server.wait_window(WINDOW_TITLE)
-    # The first frames follow the first paint at once.
-    wait_for(lambda: server.screenshot().pixel(window[2] + 5, window[3] + 5) == PURPLE,
-             what="the first frame")
+    try:
+        box = server.wait_window(STARTUP_CAPTION)
+        server.dismiss_box(box[0])
+        window = server.wait_window(WINDOW_TITLE)
+        # The first frames follow the first paint at once.
+        wait_for(lambda: background(server, window) == PURPLE, what="the first frame")
+    except BaseException:
+        viewer.report()
+        viewer.close()
+        raise
     return viewer, window
+
+
+def background(server, window):
+    """A pixel near the client area's top-left corner: the shell never
+    reaches it, whatever its orientation."""
+    x, y, _, _ = server.client_area(window)
+    return server.screenshot().pixel(x + 5, y + 5)

@@ -4,13 +4,8 @@ import signal
 import time
 import unittest
 
-from harness import (DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, WINDOW_TITLE, Viewer,
-                     XServer, start_to_window, wait_for)
-
-
-def background(server, window):
-    # A client corner: the shell never reaches it, whatever its orientation.
-    return server.screenshot().pixel(window[2] + 5, window[3] + 5)
+from harness import (DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, UNDER_WINE, WINDOW_TITLE,
+                     Viewer, XServer, background, start_to_window, wait_for)
 
 
 class StartupTest(unittest.TestCase):
@@ -68,6 +63,32 @@ class KeyTest(unittest.TestCase):
                 self.assertEqual(viewer.wait_exit(5), 0)
                 self.assertIsNone(server.window_titled(WINDOW_TITLE))
 
+    def test_keys_with_alt_are_no_commands_and_ctrl_bracket_is_escape(self):
+        with XServer() as server:
+            viewer, window = start_to_window(server)
+            with viewer:
+                # Keys with Alt type system characters, not WM_CHAR: had
+                # Alt+f toggled, the f after it would toggle back.
+                server.key("alt+f", "f")
+                wait_for(lambda: background(server, window) == DULL_RED, what="only f toggles")
+                server.key("alt+Escape", "f")
+                wait_for(lambda: background(server, window) == PURPLE, what="Alt+Esc ignored")
+                self.assertIsNone(viewer.process.poll(), "Alt+Esc must not close the viewer")
+
+                # Ctrl+[ types the Esc character.
+                server.key("ctrl+bracketleft")
+                self.assertEqual(viewer.wait_exit(5), 0)
+
+    def test_alt_f4_closes_like_the_frame(self):
+        with XServer() as server:
+            viewer, window = start_to_window(server)
+            with viewer:
+                server.key("F4", "f")
+                wait_for(lambda: background(server, window) == DULL_RED, what="F4 alone ignored")
+                self.assertIsNone(viewer.process.poll(), "F4 without Alt must not close the viewer")
+                server.key("alt+F4")
+                self.assertEqual(viewer.wait_exit(5), 0)
+
     def test_close_request_from_the_window_manager_exits_cleanly(self):
         with XServer() as server:
             viewer, window = start_to_window(server)
@@ -75,6 +96,7 @@ class KeyTest(unittest.TestCase):
                 server.close_request(window[0])
                 self.assertEqual(viewer.wait_exit(5), 0)
 
+    @unittest.skipIf(UNDER_WINE, "a signal is no window message on Windows: Wine just ends the process")
     def test_terminate_signal_closes_like_the_frame(self):
         with XServer() as server:
             viewer, window = start_to_window(server)
@@ -94,6 +116,7 @@ class FailureTest(unittest.TestCase):
             server.dismiss_box(error[0])
             self.assertEqual(viewer.wait_exit(10), 1)
 
+    @unittest.skipIf(UNDER_WINE, "the message is the Linux layer's; Wine reports a missing display itself")
     def test_without_a_display_one_clear_line_and_exit_code_1(self):
         with XServer() as server:
             display = server.display

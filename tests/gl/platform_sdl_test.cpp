@@ -127,18 +127,17 @@ TEST_F(PlatformTest, FirstShowSizesAndUpdateWindowPaintsAtOnceThenPaintIsValid)
     UpdateWindow(window);
     EXPECT_EQ(Messages(), std::vector<UINT>{WM_PAINT}) << "delivered inside UpdateWindow";
 
-    // The X server's expose of the new window may still ask for one paint;
-    // once painted (validated by default processing) none repeats.
-    seen.clear();
-    for (int round = 0; round < 5; ++round) {
+    // The X server's expose and configure of the new window may still ask
+    // for paints; each is validated by default processing, so the queue goes
+    // quiet instead of painting for ever.
+    int quietRounds = 0;
+    for (int round = 0; round < 50 && quietRounds < 3; ++round) {
+        seen.clear();
         SDL_Delay(20);
         DispatchWaiting();
+        quietRounds = seen.empty() ? quietRounds + 1 : 0;
     }
-    int paints = 0;
-    for (UINT message : Messages()) {
-        paints += message == WM_PAINT;
-    }
-    EXPECT_LE(paints, 1);
+    EXPECT_EQ(quietRounds, 3) << "WM_PAINT keeps coming back";
     MSG msg;
     EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE);
     DestroyWindow(window);
@@ -208,7 +207,8 @@ TEST_F(PlatformTest, CloseRequestBecomesWmCloseAndDefaultProcessingDestroys)
     EXPECT_FALSE(sdl_backend::IsWindow(window));
 }
 
-// Key presses as SDL reports them, and the WM_CHAR that TranslateMessage makes.
+// Key presses as SDL reports them, and what TranslateMessage makes of them:
+// the characters and the message kinds are those Windows gives on a US layout.
 TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
 {
     HWND window = Create();
@@ -221,19 +221,32 @@ TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
         SDL_Keycode key;
         Uint16 mod;
         const char* text; // null: SDL sends no text for it
-        std::vector<WPARAM> chars;
+        UINT press;       // WM_KEYDOWN, or WM_SYSKEYDOWN for a system key
+        std::vector<WPARAM> chars; // in WM_CHAR, or WM_SYSCHAR after a system key
     };
     const Case cases[] = {
-        {SDLK_f, KMOD_NONE, "f", {102}},
-        {SDLK_f, KMOD_LSHIFT, "F", {70}},
-        {SDLK_ESCAPE, KMOD_NONE, nullptr, {27}},
-        {SDLK_RETURN, KMOD_NONE, nullptr, {13}},
-        {SDLK_c, KMOD_LCTRL, nullptr, {3}},
-        {SDLK_e, KMOD_NONE, "\xC3\xA9", {0xE9}},
-        {SDLK_F1, KMOD_NONE, nullptr, {}},
+        {SDLK_f, KMOD_NONE, "f", WM_KEYDOWN, {102}},
+        {SDLK_f, KMOD_LSHIFT, "F", WM_KEYDOWN, {70}},
+        {SDLK_ESCAPE, KMOD_NONE, nullptr, WM_KEYDOWN, {27}},
+        {SDLK_RETURN, KMOD_NONE, nullptr, WM_KEYDOWN, {13}},
+        {SDLK_c, KMOD_LCTRL, nullptr, WM_KEYDOWN, {3}},
+        {SDLK_e, KMOD_NONE, "\xC3\xA9", WM_KEYDOWN, {0xE9}},
+        {SDLK_F1, KMOD_NONE, nullptr, WM_KEYDOWN, {}},
+        // Ctrl+[ types Esc, as Ctrl+\ and Ctrl+] type the next two codes.
+        {SDLK_LEFTBRACKET, KMOD_LCTRL, nullptr, WM_KEYDOWN, {27}},
+        {SDLK_BACKSLASH, KMOD_LCTRL, nullptr, WM_KEYDOWN, {28}},
+        {SDLK_RIGHTBRACKET, KMOD_RCTRL, nullptr, WM_KEYDOWN, {29}},
+        {SDLK_RETURN, KMOD_LCTRL, nullptr, WM_KEYDOWN, {10}},
+        {SDLK_TAB, KMOD_LCTRL, nullptr, WM_KEYDOWN, {}},
+        // With Alt, keys are system keys: no WM_CHAR, so no key command.
+        {SDLK_f, KMOD_LALT, "f", WM_SYSKEYDOWN, {102}},
+        {SDLK_ESCAPE, KMOD_RALT, nullptr, WM_SYSKEYDOWN, {27}},
+        {SDLK_F10, KMOD_NONE, nullptr, WM_SYSKEYDOWN, {}},
+        // Ctrl+Alt is AltGr: an ordinary key, here typing nothing.
+        {SDLK_f, KMOD_LCTRL | KMOD_LALT, nullptr, WM_KEYDOWN, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " mod " << c.mod);
         seen.clear();
         SDL_Event down = {};
         down.type = SDL_KEYDOWN;
@@ -250,17 +263,50 @@ TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
             SDL_PushEvent(&text);
         }
         DispatchWaiting();
+        const UINT charMessage = c.press == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+        const UINT otherCharMessage = c.press == WM_SYSKEYDOWN ? WM_CHAR : WM_SYSCHAR;
         std::vector<WPARAM> chars;
         for (const Seen& s : seen) {
-            if (s.message == WM_CHAR) {
+            if (s.message == charMessage) {
                 chars.push_back(s.wParam);
             }
+            EXPECT_NE(s.message, otherCharMessage);
         }
         EXPECT_EQ(chars, c.chars);
         ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen[0].message, (UINT)WM_KEYDOWN) << "the key press comes before its character";
+        EXPECT_EQ(seen[0].message, c.press) << "the key press comes before its character";
+        EXPECT_EQ((HIWORD(seen[0].lParam) & KF_ALTDOWN) != 0, (c.mod & KMOD_ALT) != 0);
     }
     DestroyWindow(window);
+}
+
+TEST_F(PlatformTest, AltF4ClosesThroughTheCloseCommandAndF4AloneDoesNothing)
+{
+    HWND window = Create();
+    WithPixelFormat(window);
+    ShowWindow(window, SW_SHOWNORMAL);
+    DispatchWaiting();
+    const Uint32 id = SDL_GetWindowID(window->sdl);
+
+    const Uint16 mods[] = {KMOD_NONE, KMOD_LALT};
+    for (Uint16 mod : mods) {
+        seen.clear();
+        SDL_Event down = {};
+        down.type = SDL_KEYDOWN;
+        down.key.windowID = id;
+        down.key.state = SDL_PRESSED;
+        down.key.keysym.sym = SDLK_F4;
+        down.key.keysym.mod = mod;
+        SDL_PushEvent(&down);
+        DispatchWaiting();
+        if (mod == KMOD_NONE) {
+            EXPECT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN}));
+            ASSERT_TRUE(sdl_backend::IsWindow(window));
+        }
+    }
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
+    EXPECT_EQ(seen[1].wParam, (WPARAM)SC_CLOSE);
+    EXPECT_FALSE(sdl_backend::IsWindow(window));
 }
 
 TEST_F(PlatformTest, PointerPositionsArePackedAsSigned16BitHalves)

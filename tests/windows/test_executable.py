@@ -1,0 +1,122 @@
+"""The built Windows executable: a GUI program entering at WinMain, needing
+no DLL beyond the system's, carrying icon group 101 in Spanish (Spain)."""
+import os
+import struct
+import subprocess
+import unittest
+
+from pe_file import PeFile
+
+EXE = os.environ["SHELL_VIEWER_EXE"]
+ICON_FILE = os.environ["SHELL_VIEWER_ICON"]
+NM = os.environ["SHELL_VIEWER_NM"]
+ARCH = os.environ["SHELL_VIEWER_ARCH"]
+
+RT_ICON = 3
+RT_GROUP_ICON = 14
+SPANISH_SPAIN = 3082  # LANG_SPANISH, SUBLANG_SPANISH_MODERN
+IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
+MACHINES = {"i686": (0x14C, 0x10B), "x86_64": (0x8664, 0x20B)}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "opengl32.dll", "msvcrt.dll"}
+
+
+def load_exe():
+    with open(EXE, "rb") as f:
+        return PeFile(f.read())
+
+
+def icon_file_images(path):
+    """[(width, height, bit count, image bytes)] of an .ico file, in order."""
+    with open(path, "rb") as f:
+        data = f.read()
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    if (reserved, kind) != (0, 1):
+        raise ValueError("not an icon file")
+    images = []
+    for i in range(count):
+        width, height, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        images.append((width or 256, height or 256, bits, data[offset:offset + size]))
+    return images
+
+
+def group_entries(group):
+    """[(width, height, colour count, bit count, size, image id)] of a group resource."""
+    reserved, kind, count = struct.unpack_from("<HHH", group, 0)
+    if (reserved, kind) != (0, 1):
+        raise ValueError("not an icon group")
+    if len(group) != 6 + 14 * count:
+        raise ValueError(f"group of {count} entries is {len(group)} bytes")
+    entries = []
+    for i in range(count):
+        width, height, colours, _, _, bits, size, ident = struct.unpack_from(
+            "<BBBBHHIH", group, 6 + 14 * i)
+        entries.append((width, height, colours, bits, size, ident))
+    return entries
+
+
+def symbol_address(name):
+    out = subprocess.run([NM, EXE], check=True, stdout=subprocess.PIPE, text=True).stdout
+    decorated = {name, "_" + name}
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) == 3 and fields[2] in decorated | {d + "@16" for d in decorated}:
+            return int(fields[0], 16)
+    return None
+
+
+class ExecutableTest(unittest.TestCase):
+    def test_gui_program_for_its_machine(self):
+        exe = load_exe()
+        machine, magic = MACHINES[ARCH]
+        self.assertEqual((exe.machine, exe.magic), (machine, magic))
+        self.assertEqual(exe.subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI)
+
+    def test_enters_through_the_gui_start_up_code_into_winmain(self):
+        exe = load_exe()
+        start = symbol_address("WinMainCRTStartup")
+        self.assertIsNotNone(start, "the GUI start-up code is linked")
+        self.assertEqual(exe.image_base + exe.entry_point, start)
+        self.assertIsNotNone(symbol_address("WinMain"), "WinMain is the program's")
+
+    def test_needs_only_system_dlls(self):
+        dlls = {name.lower() for name in load_exe().imported_dlls()}
+        self.assertLessEqual(dlls, SYSTEM_DLLS, "no runtime DLL may be needed")
+        self.assertLessEqual({"user32.dll", "gdi32.dll", "opengl32.dll"}, dlls)
+
+
+class IconResourceTest(unittest.TestCase):
+    def setUp(self):
+        self.resources = load_exe().resources()
+
+    def test_group_101_is_the_only_icon_group_and_is_spanish(self):
+        groups = [key for key in self.resources if key[0] == RT_GROUP_ICON]
+        self.assertEqual(groups, [(RT_GROUP_ICON, 101, SPANISH_SPAIN)])
+
+    def test_group_lists_the_two_32x32_images(self):
+        entries = group_entries(self.resources[(RT_GROUP_ICON, 101, SPANISH_SPAIN)])
+        self.assertEqual([entry[:5] for entry in entries],
+                         [(32, 32, 16, 4, 744), (32, 32, 0, 8, 2216)])
+
+    def test_images_are_spanish_and_as_the_group_says(self):
+        entries = group_entries(self.resources[(RT_GROUP_ICON, 101, SPANISH_SPAIN)])
+        images = {key for key in self.resources if key[0] == RT_ICON}
+        self.assertEqual(images, {(RT_ICON, entry[5], SPANISH_SPAIN) for entry in entries})
+        for width, height, _, bits, size, ident in entries:
+            with self.subTest(image=ident):
+                image = self.resources[(RT_ICON, ident, SPANISH_SPAIN)]
+                self.assertEqual(len(image), size)
+                header_size, dib_width, dib_height, planes, dib_bits = struct.unpack_from(
+                    "<IiiHH", image, 0)
+                # The height counts the colour bits and the mask.
+                self.assertEqual((header_size, dib_width, dib_height, planes, dib_bits),
+                                 (40, width, 2 * height, 1, bits))
+
+    def test_images_are_those_of_the_icon_file(self):
+        entries = group_entries(self.resources[(RT_GROUP_ICON, 101, SPANISH_SPAIN)])
+        embedded = [(entry[0], entry[1], entry[3], self.resources[(RT_ICON, entry[5], SPANISH_SPAIN)])
+                    for entry in entries]
+        self.assertEqual(embedded, icon_file_images(ICON_FILE))
+
+
+if __name__ == "__main__":
+    unittest.main()

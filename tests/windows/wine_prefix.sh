@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The private Wine prefix of the journeys under Wine.
+#   wine_prefix.sh create   makes it afresh: 64-bit, no Mono or Gecko, windows
+#                           not handed to a window manager, relay trace limited
+#                           to MessageBoxA (how the journeys read the boxes)
+#   wine_prefix.sh stop     ends whatever Wine session still runs on it
+# Needs WINEPREFIX, SHELL_VIEWER_WINE64 (the 64-bit loader) and
+# SHELL_VIEWER_WINESERVER in the environment.
+set -euo pipefail
+: "${WINEPREFIX:?}" "${SHELL_VIEWER_WINE64:?}" "${SHELL_VIEWER_WINESERVER:?}"
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+wine_run() {
+    timeout -k 5 120 "$SHELL_VIEWER_WINE64" "$@"
+}
+
+case "${1:-}" in
+create)
+    if [[ -d "$WINEPREFIX" ]]; then
+        timeout -k 5 30 "$SHELL_VIEWER_WINESERVER" -k 2>/dev/null || true
+        rm -rf "$WINEPREFIX"
+    fi
+    wine_run wineboot -i
+    # Without a window manager, managed windows make Wine wait at every exit.
+    wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+    wine_run reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d user32.MessageBoxA /f
+    # The registry reaches the disk when the session ends; each X server of
+    # the journeys starts a session of its own.
+    timeout -k 5 60 "$SHELL_VIEWER_WINESERVER" -k || true
+    timeout -k 5 60 "$SHELL_VIEWER_WINESERVER" -w
+    ;;
+stop)
+    timeout -k 5 30 "$SHELL_VIEWER_WINESERVER" -k 2>/dev/null || true
+    ;;
+*)
+    echo "usage: $0 create|stop" >&2
+    exit 2
+    ;;
+esac

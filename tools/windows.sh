@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the viewer for Windows with MinGW-w64, 32-bit (i686) and 64-bit
+# (x86_64), and checks both builds: executable format, DLL imports and icon
+# resources, and the mesh data against the Linux build's, byte for byte. The
+# x86_64 build then runs the end-to-end journeys under Wine on private Xvfb
+# servers. The i686 build is built and checked but not run: these machines
+# cannot execute 32-bit code.
+# Usage: tools/windows.sh
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/tools/install-dependencies.sh" --tests --windows
+
+# The Linux build is what the Windows builds are compared with.
+"$top/tools/build.sh" linux >/dev/null
+for preset in windows-i686 windows-x86_64; do
+    "$top/tools/build.sh" "$preset"
+done
+
+unset WAYLAND_DISPLAY
+cd "$top"
+ctest --preset windows-i686
+ctest --preset windows-x86_64
