@@ -105,13 +105,19 @@ class Program:
 
 
 def frame_rate(program, seconds):
-    """Frames per second between two readings, timed by the swaps themselves."""
+    """(frames per second, CPU milliseconds per frame) between two readings.
+    Frames are timed by the swaps themselves; the CPU time is the whole
+    process's (llvmpipe's threads included), which the load of others
+    disturbs much less than the frame rate."""
+    ticks0 = program.cpu_ticks()
     count0, _, last0 = program.swaps()
     time.sleep(seconds)
     count1, _, last1 = program.swaps()
-    if last1 == last0:
-        return 0.0
-    return (count1 - count0) / ((last1 - last0) / 1e9)
+    ticks1 = program.cpu_ticks()
+    frames = count1 - count0
+    if last1 == last0 or frames == 0:
+        return 0.0, float("nan")
+    return frames / ((last1 - last0) / 1e9), 1000.0 * (ticks1 - ticks0) / CLOCK_TICKS / frames
 
 
 class Bench:
@@ -327,19 +333,22 @@ def main():
         if not args.skip_vertex_arrays:
             sides.append("bare_loop_vertex_arrays")
         fps = {side: [] for side in sides}
+        cpu = {side: [] for side in sides}
         startups, idles = [], []
         for round_number in range(args.rounds):
             # Rotate the order so that no side always runs first or last.
             order = sides[round_number % len(sides):] + sides[:round_number % len(sides)]
             for side in order:
                 if side == "viewer":
-                    rate, startup_ms, idle = bench.viewer_run()
+                    (rate, cpu_ms), startup_ms, idle = bench.viewer_run()
                     startups.append(startup_ms)
                     idles.append(idle)
                 else:
-                    rate = bench.bare_run(side)
+                    rate, cpu_ms = bench.bare_run(side)
                 fps[side].append(rate)
-                print(f"  round {round_number + 1} {side:24s} {rate:6.1f} fps", flush=True)
+                cpu[side].append(cpu_ms)
+                print(f"  round {round_number + 1} {side:24s} {rate:6.1f} fps, "
+                      f"{cpu_ms:5.1f} CPU ms a frame", flush=True)
 
         side_by_side = []
         for round_number in range(args.side_by_side):
@@ -375,6 +384,13 @@ def main():
     if "bare_loop_vertex_arrays" in fps:
         print(f"  viewer / vertex arrays: {viewer_fps / arrays_fps:.3f}; "
               f"bare loop / vertex arrays: {bare_fps / arrays_fps:.3f}   (information)")
+    print("CPU time a frame (the process, all threads), same runs:")
+    for side in sides:
+        runs = ", ".join(f"{v:.1f}" for v in cpu[side])
+        print(f"  {side:24s} {median(cpu[side]):6.1f} ms   [{runs}]")
+    cpu_ratios = [b / v for v, b in zip(cpu["viewer"], cpu["bare_loop"]) if v > 0]
+    print(f"  bare loop / viewer: {median(cpu_ratios):.3f} (median of the rounds' ratios "
+          f"{', '.join(f'{r:.3f}' for r in cpu_ratios)}; above 1: the viewer needs less)")
 
     if side_by_side:
         pair_ratios = [v / b for v, b in side_by_side if b > 0]
