@@ -1,20 +1,6 @@
 # Cross build for Windows with Debian's MinGW-w64 for i686.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-# The win32 thread model: the program uses no threads, and the posix model's
-# runtime would make the .exe need libwinpthread-1.dll.
-set(mingw_prefix i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-win32)
-set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
-
-# Libraries and headers from the target's tree only; programs are the host's.
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 
 # The program's arithmetic rounds to 32-bit floats at stated points (the
 # trackball, the projection's aspect). The x87 unit keeps excess precision
