@@ -6,8 +6,10 @@
 // implements it. OpenGL itself is always the system's library.
 //
 // What the SDL backend supports, and where it differs from Win32:
-//   windows     one top-level window per class; outer size == client size
-//               (no frame is known before a window manager decorates it)
+//   windows     top-level only (no child windows, no menus); outer size ==
+//               client size (no frame is known before a window manager
+//               decorates it); every window owns its device context
+//   queue       PeekMessageA/GetMessageA ignore window and range filters
 //   messages    WM_CREATE, WM_DESTROY, WM_CLOSE, WM_SIZE, WM_PAINT,
 //               WM_MOUSEMOVE, WM_[LRM]BUTTON{DOWN,UP}, WM_KEYDOWN/UP, WM_CHAR
 //               (Windows-1252), WM_SYSKEYDOWN/UP and WM_SYSCHAR (keys with
