@@ -112,7 +112,9 @@ LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
 
     case WM_MOUSEMOVE:
         if (haveContext) {
-            DragTo(PointerX(lParam), PointerY(lParam));
+            if (DragTo(PointerX(lParam), PointerY(lParam))) {
+                RequestRedraw();
+            }
         }
         break;
 
@@ -127,7 +129,9 @@ LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
     case WM_LBUTTONUP:
         if (haveContext) {
             ReleaseCapture();
-            EndDrag(leftButton, PointerX(lParam), PointerY(lParam));
+            if (EndDrag(leftButton, PointerX(lParam), PointerY(lParam))) {
+                RequestRedraw();
+            }
             return 0;
         }
         break;

@@ -472,6 +472,18 @@ TEST_F(MessageLoopTest, CapturedDragOutsideTheWindowTurnsTheModel)
     EXPECT_EQ(viewerState.spinContinues, 1);
 }
 
+// Moves and releases with no drag to continue or end change nothing and ask
+// for no frame: only the key's request draws.
+TEST_F(MessageLoopTest, MouseWithoutADragAsksForNoFrame)
+{
+    CreateWindow();
+    Stop();
+    Run({AtOnce({MoveTo(500, 500), Up(500, 500)}), WhenWaiting({Char('j')})});
+
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(Frames()[0].rotationActive, 0);
+}
+
 // Before WM_CREATE has made the rendering context the mouse does nothing.
 TEST_F(MessageLoopTest, MouseIsIgnoredWithoutARenderingContext)
 {

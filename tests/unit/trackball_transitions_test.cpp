@@ -1,6 +1,6 @@
 // The trackball's states (spinning, dragging, stopped) and what each press,
-// move and release does to them, with the redraw requests they make.
-// A request shows as IdleRender appearing in the empty idle slot.
+// move and release does to them, with the frames they need: a step that needs
+// one says so by its result, and the window procedure then asks for it.
 
 #include "trackball/trackball.h"
 
@@ -10,15 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/redraw_protocol.h"
 #include "app/viewer_state.h"
-#include "render/frame_rendering.h"
-
-// The redraw protocol links against a frame; the trackball must never draw.
-void RenderFrame(void)
-{
-    ADD_FAILURE() << "the trackball drew a frame";
-}
 
 namespace {
 
@@ -109,19 +101,21 @@ TEST_P(TrackballTransitionTest, EndsInTheExpectedState)
         SCOPED_TRACE(Describe(step));
         viewerState.idleHandler = nullptr;
         const TrackballFields before = Snapshot();
+        int needsFrame = 0;
         switch (step.kind) {
         case Kind::Press:
             BeginDrag(step.button, step.x, step.y);
             break;
         case Kind::Move:
-            DragTo(step.x, step.y);
+            needsFrame = DragTo(step.x, step.y);
             break;
         case Kind::Release:
-            EndDrag(step.button, step.x, step.y);
+            needsFrame = EndDrag(step.button, step.x, step.y);
             break;
         }
-        const bool requested = viewerState.idleHandler == IdleRender;
-        EXPECT_EQ(requested, step.effect == Effect::Redraw);
+        EXPECT_EQ(needsFrame, step.effect == Effect::Redraw ? 1 : 0);
+        // Frames are the caller's to ask for: the trackball neither draws nor schedules.
+        EXPECT_EQ(viewerState.idleHandler, nullptr);
         if (step.effect == Effect::Nothing) {
             EXPECT_TRUE(Same(before, Snapshot())) << "the step changed the record";
         }
