@@ -3,9 +3,9 @@
 #include "app/main_window_proc.h"
 
 #include "app/redraw_protocol.h"
-#include "app/viewer_state.h"
 #include "render/pixel_format.h"
 #include "render/scene_setup.h"
+#include "state/viewer_state.h"
 #include "trackball/trackball.h"
 
 static const int leftButton = 1;

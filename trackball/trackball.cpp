@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/viewer_state.h"
+#include "state/viewer_state.h"
 
 // The float nearest pi/2 (bit pattern 0x3FC90FDB), used as a float would be.
 static const double quarterTurn = 1.5707964f;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/vec3.h"
+#include "state/vec3.h"
 
 // The hemisphere point of client pixel (x, y) in a width x height window.
 void ProjectToSphere(int x, int y, int width, int height, Vec3* out);

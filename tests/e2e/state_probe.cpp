@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/viewer_state.h"
+#include "state/viewer_state.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include "gl_call_recorder.h"
 
-#include "app/viewer_state.h"
 #include "model/mesh_model.h"
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
 #include "render/scene_setup.h"
+#include "state/viewer_state.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 //
 // Uses DISPLAY when it is set; otherwise starts a private Xvfb for the run.
 
-#include "app/viewer_state.h"
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
 #include "render/pixel_format.h"
 #include "render/rotation_orthonormalize.h"
 #include "render/scene_setup.h"
+#include "state/viewer_state.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -14,11 +14,11 @@
 
 #include "app/main_window_proc.h"
 #include "app/message_loop.h"
-#include "app/viewer_state.h"
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
 #include "render/pixel_format.h"
 #include "render/scene_setup.h"
+#include "state/viewer_state.h"
 #include "trackball/trackball.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/viewer_state.h"
+#include "state/viewer_state.h"
 
 namespace {
 

@@ -32,12 +32,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "app/viewer_state.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
 #include "render/frame_rendering.h"
 #include "render/pixel_format.h"
 #include "render/scene_setup.h"
+#include "state/viewer_state.h"
 
 namespace {
 
