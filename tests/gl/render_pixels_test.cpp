@@ -85,17 +85,17 @@ Image ReadBackBuffer()
 
 }  // namespace
 
-// The linker sends the frame's call of SwapBuffers(HDC) here (--wrap on its
-// C++ symbol name, see CMakeLists.txt): the back buffer is read while it is
-// still defined, then the real swap runs.
-extern "C" BOOL __real__Z11SwapBuffersP21PlatformDeviceContext(HDC dc);
+// The linker sends the frame's call of SwapBuffers here (--wrap, see
+// CMakeLists.txt): the back buffer is read while it is still defined, then
+// the real swap runs.
+extern "C" BOOL __real_SwapBuffers(HDC dc);
 
-extern "C" BOOL __wrap__Z11SwapBuffersP21PlatformDeviceContext(HDC dc)
+extern "C" BOOL __wrap_SwapBuffers(HDC dc)
 {
     ++swapCount;
     swappedDeviceContext = dc;
     swappedFrame = ReadBackBuffer();
-    return __real__Z11SwapBuffersP21PlatformDeviceContext(dc);
+    return __real_SwapBuffers(dc);
 }
 
 namespace {
