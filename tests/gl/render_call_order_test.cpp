@@ -8,6 +8,7 @@
 #include "render/frame_rendering.h"
 #include "render/scene_setup.h"
 #include "state/viewer_state.h"
+#include "tests/support/viewer_state_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -232,13 +233,11 @@ void Multiply(const double a[16], const double b[16], double out[16])
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-class RenderCalls : public ::testing::Test {
+class RenderCalls : public ViewerStateFixture<> {
 protected:
     void SetUp() override
     {
-        viewerState = initialViewerState;
-        viewerState.windowWidth = 864;
-        viewerState.windowHeight = 864;
+        ViewerStateFixture::SetUp();
         viewerState.deviceContext = kDeviceContext;
         swappedDeviceContext = nullptr;
         ResetRecordedGlState();

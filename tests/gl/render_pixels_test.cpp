@@ -10,6 +10,7 @@
 #include "render/rotation_orthonormalize.h"
 #include "render/scene_setup.h"
 #include "state/viewer_state.h"
+#include "tests/support/viewer_state_fixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -195,8 +196,10 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 const char kClassName[] = "RenderPixelsTest";
 
-class RenderedPixels : public ::testing::Test {
+class RenderedPixels : public ViewerStateFixture<> {
 protected:
+    RenderedPixels() : ViewerStateFixture(kSize) {}
+
     static void SetUpTestSuite()
     {
         if (!xServer.failure.empty()) return;
@@ -218,9 +221,7 @@ protected:
     {
         if (xServer.missing) GTEST_SKIP() << "Xvfb is not installed and DISPLAY is not set";
         ASSERT_EQ(xServer.failure, "");
-        viewerState = initialViewerState;
-        viewerState.windowWidth = kSize;
-        viewerState.windowHeight = kSize;
+        ViewerStateFixture::SetUp();
         window = CreateWindowExA(0, kClassName, "render test", WS_CAPTION | WS_SYSMENU, 0, 0,
                                  kSize, kSize, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
@@ -237,6 +238,7 @@ protected:
     void TearDown() override
     {
         if (window != nullptr) DestroyWindow(window);
+        ViewerStateFixture::TearDown();
     }
 
     // Renders one frame; the picture is the one it swaps to the screen.

@@ -19,6 +19,7 @@
 #include "render/pixel_format.h"
 #include "render/scene_setup.h"
 #include "state/viewer_state.h"
+#include "tests/support/viewer_state_fixture.h"
 #include "trackball/trackball.h"
 
 namespace {
@@ -290,20 +291,13 @@ void RenderFrame(void)
 
 namespace {
 
-constexpr int kSide = 864;
-constexpr double kPixelStep = 2.0 / kSide;
-
-class MessageLoopTest : public ::testing::Test {
+class MessageLoopTest : public ViewerStateFixture<> {
 protected:
     void SetUp() override
     {
-        viewerState = initialViewerState;
-        viewerState.windowWidth = kSide;
-        viewerState.windowHeight = kSide;
+        ViewerStateFixture::SetUp();
         platform = ScriptedPlatform{};
     }
-
-    void TearDown() override { viewerState = initialViewerState; }
 
     // The window as CreateWindowExA leaves it: rendering context in place.
     void CreateWindow() { MainWindowProc(kWindow, WM_CREATE, 0, 0); }
@@ -344,9 +338,9 @@ void ExpectStartSpin(const Frame& f)
 void ExpectOnePixelRight(const Frame& f)
 {
     EXPECT_EQ(f.rotationActive, 1);
-    EXPECT_NEAR(f.rotationAngle, 90 * kPixelStep, 2e-6);
+    EXPECT_NEAR(f.rotationAngle, 90 * pixelStep, 2e-6);
     EXPECT_NEAR(f.rotationAxis.x, 0.0, 2e-8);
-    EXPECT_NEAR(f.rotationAxis.y, kPixelStep, 2e-8);
+    EXPECT_NEAR(f.rotationAxis.y, pixelStep, 2e-8);
     EXPECT_NEAR(f.rotationAxis.z, 0.0, 2e-8);
 }
 

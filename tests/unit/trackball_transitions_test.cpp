@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "state/viewer_state.h"
+#include "tests/support/test_names.h"
+#include "tests/support/viewer_state_fixture.h"
 
 namespace {
-
-constexpr int kSide = 864;
-constexpr double kPixelStep = 2.0 / kSide;
 
 enum class Start { Spinning, Stopped };
 enum class Kind { Press, Move, Release };
@@ -76,16 +75,7 @@ std::string Describe(const Step& s)
            std::to_string(s.x) + ", " + std::to_string(s.y) + ")";
 }
 
-class TrackballTransitionTest : public ::testing::TestWithParam<TransitionCase> {
-protected:
-    void SetUp() override
-    {
-        viewerState = initialViewerState;
-        viewerState.windowWidth = kSide;
-        viewerState.windowHeight = kSide;
-    }
-    void TearDown() override { viewerState = initialViewerState; }
-};
+using TrackballTransitionTest = ViewerStateFixture<::testing::TestWithParam<TransitionCase>>;
 
 TEST_P(TrackballTransitionTest, EndsInTheExpectedState)
 {
@@ -145,9 +135,9 @@ TEST_P(TrackballTransitionTest, EndsInTheExpectedState)
 // Step increments used below, from the one-pixel steps near the centre:
 // (431,432) -> (432,432) turns about +y, (432,432) -> (432,433) about +x,
 // each by 90 * 2/864 degrees with an axis 2/864 long.
-constexpr double kStep = 90 * kPixelStep;
-const Outcome kSpinningAboutX = {0, 1, 1, kStep, kPixelStep, 0.0, 0.0};
-const Outcome kStoppedKeepingX = {0, 0, 0, 0.0, kPixelStep, 0.0, 0.0};
+constexpr double kStep = 90 * pixelStep;
+const Outcome kSpinningAboutX = {0, 1, 1, kStep, pixelStep, 0.0, 0.0};
+const Outcome kStoppedKeepingX = {0, 0, 0, 0.0, pixelStep, 0.0, 0.0};
 const Outcome kStartSpin = {0, 1, 1, -2.0, 0.0, 0.2, 0.0};
 const Outcome kStoppedStartAxis = {0, 0, 0, 0.0, 0.0, 0.2, 0.0};
 
@@ -163,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Start::Stopped,
                        {Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
                         Release(432, 432, Effect::Redraw)},
-                       {0, 1, 1, kStep, 0.0, kPixelStep, 0.0}},
+                       {0, 1, 1, kStep, 0.0, pixelStep, 0.0}},
         TransitionCase{"release at the press pixel after moves stops and keeps the axis",
                        Start::Spinning,
                        {Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
@@ -191,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Start::Stopped,
                        {Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
                         Release(500, 500, Effect::Redraw), Release(431, 432, Effect::Redraw)},
-                       {0, 0, 0, 0.0, 0.0, kPixelStep, 0.0}},
+                       {0, 0, 0, 0.0, 0.0, pixelStep, 0.0}},
         TransitionCase{"release without a press while stopped does nothing", Start::Stopped,
                        {Release(0, 0, Effect::Nothing), Release(500, 500, Effect::Nothing)},
                        kStoppedStartAxis},
@@ -215,20 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {Press(600, 200, Effect::Nothing, 3), Release(0, 0, Effect::Nothing, 2),
                         Press(0, 0, Effect::Nothing, 0)},
                        kStoppedStartAxis}),
-    [](const ::testing::TestParamInfo<TransitionCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p != '\0'; ++p) {
-            const char ch = *p;
-            if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
-                name += ch;
-            } else if (!name.empty() && name.back() != '_') {
-                name += '_';
-            }
-        }
-        while (!name.empty() && name.back() == '_') {
-            name.pop_back();
-        }
-        return name;
-    });
+    NamedByWhat());
 
 } // namespace
