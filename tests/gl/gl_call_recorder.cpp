@@ -1,6 +1,7 @@
 #include "gl_call_recorder.h"
 
-#include <cmath>
+#include "tests/support/rotation_matrix.h"
+
 #include <ostream>
 
 bool operator==(const GlCall& a, const GlCall& b)
@@ -305,17 +306,8 @@ void GLAPIENTRY glMultMatrixf(const GLfloat* m)
 void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 {
     if (recording) Record("glRotatef", {angle, x, y, z});
-    const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
-    if (length == 0.0) return;
-    const double ux = x / length, uy = y / length, uz = z / length;
-    const double radians = angle * 3.14159265358979323846 / 180.0;
-    const double c = std::cos(radians), s = std::sin(radians), t = 1.0 - c;
-    const double r[16] = {
-        t * ux * ux + c,      t * ux * uy + s * uz, t * ux * uz - s * uy, 0,
-        t * ux * uy - s * uz, t * uy * uy + c,      t * uy * uz + s * ux, 0,
-        t * ux * uz + s * uy, t * uy * uz - s * ux, t * uz * uz + c,      0,
-        0,                    0,                    0,                    1,
-    };
+    if (x == 0.0f && y == 0.0f && z == 0.0f) return;
+    const std::array<double, 16> r = AxisAngleRotation<double>(angle, x, y, z);
     GlMatrix matrix;
     for (int i = 0; i < 16; ++i) matrix[i] = static_cast<float>(r[i]);
     MultiplyCurrent(matrix);

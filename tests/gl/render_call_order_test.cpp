@@ -8,16 +8,17 @@
 #include "render/frame_rendering.h"
 #include "render/scene_setup.h"
 #include "state/viewer_state.h"
+#include "tests/support/rotation_matrix.h"
 #include "tests/support/viewer_state_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -207,20 +208,6 @@ Calls Frame(const FrameSettings& s, const float before[16], const float after[16
     return calls;
 }
 
-// The rotation by `degrees` about the unit axis (x, y, z), in double.
-void RotationMatrix(double degrees, double x, double y, double z, double out[16])
-{
-    const double a = degrees * std::numbers::pi / 180.0;
-    const double c = std::cos(a), s = std::sin(a), t = 1 - c;
-    const double m[16] = {
-        t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
-        t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
-        t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
-        0,                 0,                 0,                 1,
-    };
-    for (int i = 0; i < 16; ++i) out[i] = m[i];
-}
-
 void Multiply(const double a[16], const double b[16], double out[16])
 {
     for (int column = 0; column < 4; ++column)
@@ -336,17 +323,16 @@ TEST_F(RenderCalls, RotationStepStoresTheIncrementTimesTheOldRotation)
     SetUpScene();
     // An old rotation and an increment about axes that do not commute, so
     // that the order of the product shows.
-    double old[16];
-    RotationMatrix(50.0, 0.0, 0.6, 0.8, old);
+    const std::array<double, 16> old = AxisAngleRotation(50.0, 0.0, 0.6, 0.8);
     for (int i = 0; i < 16; ++i) viewerState.modelRotation[i] = static_cast<float>(old[i]);
     viewerState.rotationAngle = 30.0f;
     viewerState.rotationAxis = {1.0f, 2.0f, 2.0f};  // not unit length: GL normalises it
 
     RenderOneFrame();
 
-    double increment[16], expected[16];
-    RotationMatrix(30.0, 1.0 / 3, 2.0 / 3, 2.0 / 3, increment);
-    Multiply(increment, old, expected);
+    const std::array<double, 16> increment = AxisAngleRotation(30.0, 1.0, 2.0, 2.0);
+    double expected[16];
+    Multiply(increment.data(), old.data(), expected);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewerState.modelRotation[i], expected[i], 1e-6) << i;
 }
 
@@ -355,8 +341,7 @@ TEST_F(RenderCalls, RotationStepMakesTheReadBackOrthonormalBeforeStoringIt)
     SetUpScene();
     // A rotation grown 1 % too long in every column, and no increment: the
     // read-back is that matrix, and it is stored as the rotation it drifted from.
-    double rotation[16];
-    RotationMatrix(70.0, 0.0, 1.0, 0.0, rotation);
+    const std::array<double, 16> rotation = AxisAngleRotation(70.0, 0.0, 1.0, 0.0);
     for (int i = 0; i < 16; ++i) {
         const double grown = i < 12 ? 1.01 * rotation[i] : rotation[i];
         viewerState.modelRotation[i] = static_cast<float>(grown);
