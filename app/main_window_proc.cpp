@@ -3,8 +3,7 @@
 #include "app/main_window_proc.h"
 
 #include "app/redraw_protocol.h"
-#include "render/pixel_format.h"
-#include "render/scene_setup.h"
+#include "render/viewer_context.h"
 #include "state/viewer_state.h"
 #include "trackball/trackball.h"
 
@@ -28,12 +27,7 @@ static int Toggled(int flag)
 
 static LRESULT OnCreate(HWND hWnd)
 {
-    viewerState.deviceContext = GetDC(hWnd);
-    ConfigurePixelFormat(viewerState.deviceContext);
-    BuildColorPalette(viewerState.deviceContext);
-    viewerState.renderContext = wglCreateContext(viewerState.deviceContext);
-    wglMakeCurrent(viewerState.deviceContext, viewerState.renderContext);
-    InitializeScene();
+    CreateViewerContext(hWnd);
     return 0;
 }
 

@@ -6,9 +6,8 @@
 
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
-#include "render/pixel_format.h"
 #include "render/rotation_orthonormalize.h"
-#include "render/scene_setup.h"
+#include "render/viewer_context.h"
 #include "state/viewer_state.h"
 #include "tests/support/viewer_state_fixture.h"
 
@@ -178,11 +177,7 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     switch (message) {
     case WM_CREATE:
-        viewerState.deviceContext = GetDC(window);
-        ConfigurePixelFormat(viewerState.deviceContext);
-        viewerState.renderContext = wglCreateContext(viewerState.deviceContext);
-        wglMakeCurrent(viewerState.deviceContext, viewerState.renderContext);
-        InitializeScene();
+        CreateViewerContext(window);
         return 0;
     case WM_DESTROY:
         wglMakeCurrent(nullptr, nullptr);

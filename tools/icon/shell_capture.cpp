@@ -11,8 +11,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
 #include "render/frame_rendering.h"
-#include "render/pixel_format.h"
-#include "render/scene_setup.h"
+#include "render/viewer_context.h"
 #include "state/viewer_state.h"
 
 namespace {
@@ -60,11 +59,7 @@ bool CaptureShell(Samples* samples)
         std::cerr << "make_shell_icon: cannot create a window\n";
         return false;
     }
-    viewerState.deviceContext = GetDC(window);
-    ConfigurePixelFormat(viewerState.deviceContext);
-    viewerState.renderContext = wglCreateContext(viewerState.deviceContext);
-    wglMakeCurrent(viewerState.deviceContext, viewerState.renderContext);
-    InitializeScene();
+    CreateViewerContext(window);
 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
