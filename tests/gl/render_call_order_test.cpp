@@ -92,15 +92,10 @@ void Append(Calls& to, const Calls& more)
     to.insert(to.end(), more.begin(), more.end());
 }
 
-// The light positions of the state record, as the program starts with them.
-const float kLightPositions[6][4] = {
-    {-10.0f, 14.0f, 4.0f, 0.0f}, {5.0f, -6.0f, -2.0f, 0.0f}, {0.0f, -3.0f, 4.0f, 0.0f},
-    {0.0f, -2.0f, -5.0f, 0.0f},  {0.0f, 0.0f, -8.0f, 0.0f},  {-20.0f, -10.0f, -2.0f, 0.0f},
-};
-
+// A light's position as the record holds it when the program starts.
 GlCall LightPosition(int index)  // index 1..6
 {
-    const float* p = kLightPositions[index - 1];
+    const float* p = initialViewerState.lightPositions[index - 1];
     return Light(GL_LIGHT0 + index, GL_POSITION, p[0], p[1], p[2], p[3]);
 }
 

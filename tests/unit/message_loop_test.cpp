@@ -325,13 +325,14 @@ protected:
     MSG lastMessage = {};
 };
 
+// The spin the program starts with, unchanged.
 void ExpectStartSpin(const Frame& f)
 {
     EXPECT_EQ(f.rotationActive, 1);
-    EXPECT_EQ(f.rotationAngle, -2.0f);
-    EXPECT_EQ(f.rotationAxis.x, 0.0f);
-    EXPECT_EQ(f.rotationAxis.y, 0.2f);
-    EXPECT_EQ(f.rotationAxis.z, 0.0f);
+    EXPECT_EQ(f.rotationAngle, initialViewerState.rotationAngle);
+    EXPECT_EQ(f.rotationAxis.x, initialViewerState.rotationAxis.x);
+    EXPECT_EQ(f.rotationAxis.y, initialViewerState.rotationAxis.y);
+    EXPECT_EQ(f.rotationAxis.z, initialViewerState.rotationAxis.z);
 }
 
 // The increment of a one-pixel step towards +x on the screen: about +y.
