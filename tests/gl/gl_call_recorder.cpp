@@ -35,17 +35,17 @@ bool recording = true;
 
 // Deep enough for any bracket a test makes; fixed so that following the
 // stacks never allocates.
-constexpr int kStackCapacity = 32;
+constexpr int stackCapacity = 32;
 
 struct MatrixStack {
-    GlMatrix entries[kStackCapacity];
+    GlMatrix entries[stackCapacity];
     int depth;
 };
 
-constexpr GlMatrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr GlMatrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-MatrixStack modelviewStack = {{kIdentity}, 1};
-MatrixStack projectionStack = {{kIdentity}, 1};
+MatrixStack modelviewStack = {{identity}, 1};
+MatrixStack projectionStack = {{identity}, 1};
 GLenum matrixMode = GL_MODELVIEW;
 
 MatrixStack& StackOf(GLenum mode)
@@ -131,9 +131,9 @@ void SetGlCallRecording(bool on)
 
 void ResetRecordedGlState()
 {
-    modelviewStack.entries[0] = kIdentity;
+    modelviewStack.entries[0] = identity;
     modelviewStack.depth = 1;
-    projectionStack.entries[0] = kIdentity;
+    projectionStack.entries[0] = identity;
     projectionStack.depth = 1;
     matrixMode = GL_MODELVIEW;
 }
@@ -275,14 +275,14 @@ void GLAPIENTRY glMatrixMode(GLenum mode)
 void GLAPIENTRY glLoadIdentity(void)
 {
     if (recording) Record("glLoadIdentity", {});
-    Current() = kIdentity;
+    Current() = identity;
 }
 
 void GLAPIENTRY glPushMatrix(void)
 {
     if (recording) Record("glPushMatrix", {});
     MatrixStack& stack = StackOf(matrixMode);
-    if (stack.depth < kStackCapacity) {  // GL ignores an overflowing push
+    if (stack.depth < stackCapacity) {  // GL ignores an overflowing push
         stack.entries[stack.depth] = stack.entries[stack.depth - 1];
         ++stack.depth;
     }
@@ -317,7 +317,7 @@ void GLAPIENTRY glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble
                         GLdouble nearVal, GLdouble farVal)
 {
     if (recording) Record("glOrtho", {left, right, bottom, top, nearVal, farVal});
-    GlMatrix matrix = kIdentity;
+    GlMatrix matrix = identity;
     matrix[0] = static_cast<float>(2.0 / (right - left));
     matrix[5] = static_cast<float>(2.0 / (top - bottom));
     matrix[10] = static_cast<float>(-2.0 / (farVal - nearVal));

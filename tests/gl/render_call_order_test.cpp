@@ -67,7 +67,7 @@ namespace {
 
 using Calls = std::vector<GlCall>;
 
-const HDC kDeviceContext = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0x5a10));
+const HDC fakeDeviceContext = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0x5a10));
 
 GlCall Call(const char* name, std::vector<double> args = {})
 {
@@ -213,14 +213,14 @@ void Multiply(const double a[16], const double b[16], double out[16])
         }
 }
 
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class RenderCalls : public ViewerStateFixture<> {
 protected:
     void SetUp() override
     {
         ViewerStateFixture::SetUp();
-        viewerState.deviceContext = kDeviceContext;
+        viewerState.deviceContext = fakeDeviceContext;
         swappedDeviceContext = nullptr;
         ResetRecordedGlState();
         SetGlCallRecording(true);
@@ -277,7 +277,7 @@ TEST_F(RenderCalls, HorizontalBoundsUseTheAspectRoundedToFloatTimes30InDouble)
             << c.width << "x" << c.height;
         // Only the projection changed; the set-up ends in GL_MODELVIEW at the identity.
         EXPECT_EQ(RecordedMatrixMode(), GLenum(GL_MODELVIEW));
-        EXPECT_EQ(RecordedMatrix(GL_MODELVIEW), GlMatrix(std::to_array(kIdentity)));
+        EXPECT_EQ(RecordedMatrix(GL_MODELVIEW), GlMatrix(std::to_array(identity)));
         EXPECT_FLOAT_EQ(RecordedMatrix(GL_PROJECTION)[0], static_cast<float>(1.0 / c.right));
     }
     EXPECT_NE(30.0 * static_cast<double>(800.0f / 600.0f), 40.0);
@@ -287,7 +287,7 @@ TEST_F(RenderCalls, SceneSetupMakesModelRotationTheIdentity)
 {
     for (int i = 0; i < 16; ++i) viewerState.modelRotation[i] = 3.0f + i;
     SetUpScene();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewerState.modelRotation[i], kIdentity[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewerState.modelRotation[i], identity[i]) << i;
 }
 
 TEST_F(RenderCalls, FrameMakesItsCallsInOrderForEachSetting)
@@ -309,7 +309,7 @@ TEST_F(RenderCalls, FrameMakesItsCallsInOrderForEachSetting)
         EXPECT_EQ(calls, Frame(s, before, viewerState.modelRotation))
             << "fog " << s.fogEnabled << ", wireframe " << s.wireframeEnabled << ", rotation "
             << s.rotationActive;
-        EXPECT_EQ(swappedDeviceContext, kDeviceContext);
+        EXPECT_EQ(swappedDeviceContext, fakeDeviceContext);
     }
 }
 
@@ -376,7 +376,7 @@ TEST_F(RenderCalls, FrameLeavesTheMatricesAsItFoundThem)
         RenderOneFrame();
         EXPECT_EQ(RecordedMatrixMode(), GLenum(GL_MODELVIEW));
         EXPECT_EQ(RecordedMatrixStackDepth(GL_MODELVIEW), 1);
-        EXPECT_EQ(RecordedMatrix(GL_MODELVIEW), GlMatrix(std::to_array(kIdentity)));
+        EXPECT_EQ(RecordedMatrix(GL_MODELVIEW), GlMatrix(std::to_array(identity)));
         EXPECT_EQ(RecordedMatrix(GL_PROJECTION), projection);
     }
 }

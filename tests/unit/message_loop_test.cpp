@@ -42,11 +42,11 @@ struct Arrival {
 
 // Fake handles: only their identity matters.
 char windowObject, deviceObject, contextObject;
-HWND const kWindow = reinterpret_cast<HWND>(&windowObject);
-HDC const kDevice = reinterpret_cast<HDC>(&deviceObject);
-HGLRC const kContext = reinterpret_cast<HGLRC>(&contextObject);
+HWND const fakeWindow = reinterpret_cast<HWND>(&windowObject);
+HDC const fakeDevice = reinterpret_cast<HDC>(&deviceObject);
+HGLRC const fakeContext = reinterpret_cast<HGLRC>(&contextObject);
 
-constexpr size_t kFrameLimit = 1000; // a loop that never waits again
+constexpr size_t frameLimit = 1000; // a loop that never waits again
 
 struct ScriptedPlatform {
     std::deque<Arrival> script;
@@ -93,7 +93,7 @@ ScriptedPlatform platform;
 MSG Message(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
     MSG msg = {};
-    msg.hwnd = message == WM_QUIT ? nullptr : kWindow;
+    msg.hwnd = message == WM_QUIT ? nullptr : fakeWindow;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
@@ -174,7 +174,7 @@ BOOL WINAPI TranslateMessage(const MSG*)
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg)
 {
-    if (msg->hwnd != kWindow) {
+    if (msg->hwnd != fakeWindow) {
         return 0;
     }
     return MainWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -193,7 +193,7 @@ LRESULT WINAPI DefWindowProcA(HWND, UINT, WPARAM, LPARAM)
 HDC WINAPI BeginPaint(HWND, PAINTSTRUCT* paint)
 {
     *paint = PAINTSTRUCT{};
-    return kDevice;
+    return fakeDevice;
 }
 
 BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*)
@@ -229,7 +229,7 @@ BOOL WINAPI SetWindowPos(HWND, HWND, int, int, int, int, UINT)
 
 HDC WINAPI GetDC(HWND)
 {
-    return kDevice;
+    return fakeDevice;
 }
 
 int WINAPI ReleaseDC(HWND, HDC)
@@ -239,7 +239,7 @@ int WINAPI ReleaseDC(HWND, HDC)
 
 HGLRC WINAPI wglCreateContext(HDC)
 {
-    return kContext;
+    return fakeContext;
 }
 
 BOOL WINAPI wglMakeCurrent(HDC, HGLRC)
@@ -278,7 +278,7 @@ void RenderFrame(void)
     platform.frames.push_back({viewerState.rotationActive, viewerState.rotationAngle,
                                viewerState.rotationAxis, viewerState.fogEnabled});
     ++platform.framesSinceArrival;
-    if (platform.frames.size() == kFrameLimit) {
+    if (platform.frames.size() == frameLimit) {
         // Pull the plug: a loop that never peeks would not see a quit message.
         ADD_FAILURE() << "frames went on without end";
         platform.script.clear();
@@ -300,7 +300,7 @@ protected:
     }
 
     // The window as CreateWindowExA leaves it: rendering context in place.
-    void CreateWindow() { MainWindowProc(kWindow, WM_CREATE, 0, 0); }
+    void CreateWindow() { MainWindowProc(fakeWindow, WM_CREATE, 0, 0); }
 
     void Stop()
     {
@@ -435,7 +435,8 @@ TEST_F(MessageLoopTest, PressOnStillModelDrawsNothingUntilTheFirstMove)
     Stop();
     Run({AtOnce({Down(431, 432)}), WhenWaiting({MoveTo(432, 432)}), WhenWaiting({Char('j')})});
 
-    EXPECT_EQ(platform.capture, kWindow) << "the window holds the mouse while the button is down";
+    EXPECT_EQ(platform.capture, fakeWindow)
+        << "the window holds the mouse while the button is down";
     ASSERT_EQ(Frames().size(), 2u);
     ExpectOnePixelRight(Frames()[0]);
     ExpectOnePixelRight(Frames()[1]);

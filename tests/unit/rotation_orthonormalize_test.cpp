@@ -98,7 +98,7 @@ void ExpectNear(const Matrix& actual, const Matrix& expected, double tolerance, 
         EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << what << ", element " << i;
 }
 
-const Matrix kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+const Matrix identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
 TEST(OrthonormalizeRotation, LeavesARotationAsItIs)
 {
@@ -107,7 +107,7 @@ TEST(OrthonormalizeRotation, LeavesARotationAsItIs)
         Matrix rotation;
         double tolerance;
     } cases[] = {
-        {"identity", kIdentity, 0},
+        {"identity", identity, 0},
         {"half turn about y", {{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}}, 0},
         {"quarter turn about z", {{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, 0},
         {"2 degrees about y", Rotation(-2, 0, 0.2, 0), 1.2e-7},
@@ -204,8 +204,8 @@ TEST(OrthonormalizeRotation, LeavesADegenerateMatrixAloneRatherThanMakeNaNs)
 TEST(OrthonormalizeRotation, KeepsAMillionFramesOfSpinARotation)
 {
     const Matrix increment = FloatRotation(0.208f, 0.0023f, 0.0015f, 0.0001f);
-    Matrix kept = kIdentity;
-    Matrix drifting = kIdentity;
+    Matrix kept = identity;
+    Matrix drifting = identity;
     for (int frame = 0; frame < 1000000; ++frame) {
         kept = Orthonormalized(FloatProduct(increment, kept));
         drifting = FloatProduct(increment, drifting);

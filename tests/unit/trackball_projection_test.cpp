@@ -15,9 +15,9 @@
 
 namespace {
 
-const double kInvSqrt2 = 1.0 / std::sqrt(2.0);
-const double kInvSqrt3 = 1.0 / std::sqrt(3.0);
-const double kSqrtTwoThirds = std::sqrt(2.0 / 3.0);
+const double invSqrt2 = 1.0 / std::sqrt(2.0);
+const double invSqrt3 = 1.0 / std::sqrt(3.0);
+const double sqrtTwoThirds = std::sqrt(2.0 / 3.0);
 
 struct ProjectionCase {
     const char* what;
@@ -46,14 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
     Window864, ProjectToSphereTest,
     ::testing::Values(
         ProjectionCase{"centre", 432, 432, 0.0, 0.0, 1.0, 0.0},
-        ProjectionCase{"half way right", 648, 432, kInvSqrt3, 0.0, kSqrtTwoThirds, 2e-7},
-        ProjectionCase{"half way up", 432, 216, 0.0, kInvSqrt3, kSqrtTwoThirds, 2e-7},
-        ProjectionCase{"half way down", 432, 648, 0.0, -kInvSqrt3, kSqrtTwoThirds, 2e-7},
+        ProjectionCase{"half way right", 648, 432, invSqrt3, 0.0, sqrtTwoThirds, 2e-7},
+        ProjectionCase{"half way up", 432, 216, 0.0, invSqrt3, sqrtTwoThirds, 2e-7},
+        ProjectionCase{"half way down", 432, 648, 0.0, -invSqrt3, sqrtTwoThirds, 2e-7},
         ProjectionCase{"left edge", 0, 432, -1.0, 0.0, 0.0, 1e-7},
         ProjectionCase{"right edge", 864, 432, 1.0, 0.0, 0.0, 1e-7},
         ProjectionCase{"left of the window", -100, 432, -1.0, 0.0, 0.0, 1e-7},
-        ProjectionCase{"top left corner", 0, 0, -kInvSqrt2, kInvSqrt2, 0.0, 1e-7},
-        ProjectionCase{"far below right", 5000, 5000, kInvSqrt2, -kInvSqrt2, 0.0, 1e-7}),
+        ProjectionCase{"top left corner", 0, 0, -invSqrt2, invSqrt2, 0.0, 1e-7},
+        ProjectionCase{"far below right", 5000, 5000, invSqrt2, -invSqrt2, 0.0, 1e-7}),
     NamedByWhat());
 
 // The quarter turn is the float nearest pi/2, slightly above it: the rim's

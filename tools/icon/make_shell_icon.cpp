@@ -10,7 +10,7 @@
 //   shell-viewer-N.pam      RGBA renders at the theme sizes (N = 16 ... 256);
 //                           the 32 one is the 256-colour icon image itself
 //
-// Needs an X display at least kRenderSize pixels square (tools/make-icon.sh
+// Needs an X display at least renderSize pixels square (tools/make-icon.sh
 // starts one).
 //
 // Usage: make_shell_icon OUTPUT_DIR
@@ -37,8 +37,8 @@
 
 namespace {
 
-constexpr int kIconSize = 32;
-constexpr int kThemeSizes[] = {16, 24, 32, 48, 64, 128, 256};
+constexpr int iconSize = 32;
+constexpr int themeSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // A square icon image; transparent where not opaque.
 IcoImage IconImage(int size, int bitsPerPixel, const std::vector<Rgb>& palette,
@@ -111,17 +111,17 @@ int main(int argc, char** argv)
     }
 
     // The icon: a one-pixel margin, a pixel is opaque when the shell covers half of it.
-    const Picture icon = ScaleDown(rendered, kIconSize, 1.0);
-    std::vector<bool> opaque(kIconSize * kIconSize);
+    const Picture icon = ScaleDown(rendered, iconSize, 1.0);
+    std::vector<bool> opaque(iconSize * iconSize);
     std::vector<Rgb> shellColours;
-    for (int i = 0; i < kIconSize * kIconSize; ++i) {
+    for (int i = 0; i < iconSize * iconSize; ++i) {
         opaque[i] = icon.coverage[i] >= 0.5;
         if (opaque[i]) {
             shellColours.push_back(icon.colour[i]);
         }
     }
 
-    const std::vector<Rgb> vga(kVgaPalette.begin(), kVgaPalette.end());
+    const std::vector<Rgb> vga(vgaPalette.begin(), vgaPalette.end());
     const std::vector<int> indices16 = Dither(icon, opaque, vga);
 
     // Index 0 stays black for the transparent pixels; the shell gets the other 255.
@@ -131,8 +131,8 @@ int main(int argc, char** argv)
     }
     // Nearest among the shell's entries only, never the transparent black.
     const std::vector<Rgb> shellEntries(palette256.begin() + 1, palette256.end());
-    std::vector<int> indices256(kIconSize * kIconSize, 0);
-    for (int i = 0; i < kIconSize * kIconSize; ++i) {
+    std::vector<int> indices256(iconSize * iconSize, 0);
+    for (int i = 0; i < iconSize * iconSize; ++i) {
         if (opaque[i]) {
             const Rgb& c = icon.colour[i];
             indices256[i] = 1 + Nearest(shellEntries, c.r, c.g, c.b);
@@ -140,17 +140,17 @@ int main(int argc, char** argv)
     }
 
     const std::vector<IcoImage> images = {
-        IconImage(kIconSize, 4, vga, indices16, opaque),
-        IconImage(kIconSize, 8, palette256, indices256, opaque),
+        IconImage(iconSize, 4, vga, indices16, opaque),
+        IconImage(iconSize, 8, palette256, indices256, opaque),
     };
     if (!WriteFile(outputDir + "/shell-viewer.ico", EncodeIcoFile(images))) {
         return 1;
     }
 
-    for (int size : kThemeSizes) {
+    for (int size : themeSizes) {
         std::vector<Rgb> colour(size * size);
         std::vector<int> alpha(size * size);
-        if (size == kIconSize) {
+        if (size == iconSize) {
             // The theme's 32x32 is the 256-colour icon image.
             for (int i = 0; i < size * size; ++i) {
                 colour[i] = palette256[indices256[i]];

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-const std::array<Rgb, 16> kVgaPalette = {{
+const std::array<Rgb, 16> vgaPalette = {{
     {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
     {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
     {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
@@ -22,7 +22,7 @@ double Distance(double r, double g, double b, const Rgb& c)
 // Half of the error is passed on: at full strength the pale shell comes out
 // speckled with the palette's pure yellow; at half, dithering still marks the
 // whorls' seams.
-constexpr double kDitherStrength = 0.5;
+constexpr double ditherStrength = 0.5;
 
 } // namespace
 
@@ -72,9 +72,9 @@ std::vector<int> Dither(const Picture& picture, const std::vector<bool>& opaque,
             const int index = Nearest(palette, want[0], want[1], want[2]);
             indices[y * n + x] = index;
             const Rgb& got = palette[index];
-            const std::array<double, 3> error = {(want[0] - got.r) * kDitherStrength,
-                                                 (want[1] - got.g) * kDitherStrength,
-                                                 (want[2] - got.b) * kDitherStrength};
+            const std::array<double, 3> error = {(want[0] - got.r) * ditherStrength,
+                                                 (want[1] - got.g) * ditherStrength,
+                                                 (want[2] - got.b) * ditherStrength};
             spread(x + 1, y, error, 7.0 / 16);
             spread(x - 1, y + 1, error, 3.0 / 16);
             spread(x, y + 1, error, 5.0 / 16);

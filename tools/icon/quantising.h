@@ -7,7 +7,7 @@
 #include "tools/icon/picture.h"
 
 // The standard 16 colours of 4-bit icons, in their usual order.
-extern const std::array<Rgb, 16> kVgaPalette;
+extern const std::array<Rgb, 16> vgaPalette;
 
 // The index of the palette entry nearest to (r, g, b), as the eye weighs the
 // channels.

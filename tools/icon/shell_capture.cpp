@@ -19,9 +19,9 @@ namespace {
 // How the shell is shown: its outside, the whorls' seams clear at 32 pixels,
 // the axis along the square's diagonal with the wide end at the top right.
 // (Views into the cut look like a heap of bubbles at this size.)
-constexpr float kTurnAboutAxis = -40.0f; // degrees about the shell's own axis (y)
-constexpr float kLean = -42.0f;          // degrees about the view axis (z)
-constexpr float kTip = 18.0f;            // degrees about the horizontal (x)
+constexpr float turnAboutAxis = -40.0f; // degrees about the shell's own axis (y)
+constexpr float lean = -42.0f;          // degrees about the view axis (z)
+constexpr float tip = 18.0f;            // degrees about the horizontal (x)
 
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -42,7 +42,7 @@ bool CaptureShell(Samples* samples)
 {
     std::vector<Rgb>& colour = samples->colour;
     std::vector<bool>& covered = samples->covered;
-    samples->size = kRenderSize;
+    samples->size = renderSize;
 
     WNDCLASSA windowClass = {};
     windowClass.style = CS_OWNDC;
@@ -51,9 +51,9 @@ bool CaptureShell(Samples* samples)
     RegisterClassA(&windowClass);
 
     viewerState = initialViewerState;
-    viewerState.windowWidth = kRenderSize;
-    viewerState.windowHeight = kRenderSize;
-    HWND window = CreateWindowExA(0, "ShellIcon", "shell icon", 0, 0, 0, kRenderSize, kRenderSize,
+    viewerState.windowWidth = renderSize;
+    viewerState.windowHeight = renderSize;
+    HWND window = CreateWindowExA(0, "ShellIcon", "shell icon", 0, 0, 0, renderSize, renderSize,
                                   nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) {
         std::cerr << "make_shell_icon: cannot create a window\n";
@@ -64,9 +64,9 @@ bool CaptureShell(Samples* samples)
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glRotatef(kTip, 1.0f, 0.0f, 0.0f);
-    glRotatef(kLean, 0.0f, 0.0f, 1.0f);
-    glRotatef(kTurnAboutAxis, 0.0f, 1.0f, 0.0f);
+    glRotatef(tip, 1.0f, 0.0f, 0.0f);
+    glRotatef(lean, 0.0f, 0.0f, 1.0f);
+    glRotatef(turnAboutAxis, 0.0f, 1.0f, 0.0f);
     glGetFloatv(GL_MODELVIEW_MATRIX, viewerState.modelRotation);
     glPopMatrix();
     viewerState.rotationActive = 0;
@@ -81,9 +81,9 @@ bool CaptureShell(Samples* samples)
     glFinish();
 
     // Only colour buffers swap: the depth of the frame on the screen is still there.
-    std::vector<GLfloat> depth(kRenderSize * kRenderSize);
+    std::vector<GLfloat> depth(renderSize * renderSize);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kRenderSize, kRenderSize, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glReadPixels(0, 0, renderSize, renderSize, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
 
     // The colours as the X server shows them.
     SDL_SysWMinfo wm;
@@ -91,7 +91,7 @@ bool CaptureShell(Samples* samples)
     XImage* image = nullptr;
     if (SDL_GetWindowWMInfo(window->sdl, &wm) && wm.subsystem == SDL_SYSWM_X11) {
         XSync(wm.info.x11.display, False);
-        image = XGetImage(wm.info.x11.display, wm.info.x11.window, 0, 0, kRenderSize, kRenderSize,
+        image = XGetImage(wm.info.x11.display, wm.info.x11.window, 0, 0, renderSize, renderSize,
                           AllPlanes, ZPixmap);
     }
     if (image == nullptr) {
@@ -106,19 +106,19 @@ bool CaptureShell(Samples* samples)
         return (int)(pixel & mask);
     };
 
-    colour.assign(kRenderSize * kRenderSize, {0, 0, 0});
-    covered.assign(kRenderSize * kRenderSize, false);
+    colour.assign(renderSize * renderSize, {0, 0, 0});
+    covered.assign(renderSize * renderSize, false);
     long background = 0;
     long wrongBackground = 0;
-    for (int row = 0; row < kRenderSize; ++row) {
-        const int from = (kRenderSize - 1 - row) * kRenderSize; // GL rows go up
-        for (int x = 0; x < kRenderSize; ++x) {
+    for (int row = 0; row < renderSize; ++row) {
+        const int from = (renderSize - 1 - row) * renderSize; // GL rows go up
+        for (int x = 0; x < renderSize; ++x) {
             const int i = from + x;
             const unsigned long pixel = XGetPixel(image, x, row);
             const Rgb c = {component(pixel, image->red_mask), component(pixel, image->green_mask),
                            component(pixel, image->blue_mask)};
-            colour[row * kRenderSize + x] = c;
-            covered[row * kRenderSize + x] = depth[i] < 1.0f;
+            colour[row * renderSize + x] = c;
+            covered[row * renderSize + x] = depth[i] < 1.0f;
             if (depth[i] >= 1.0f) {
                 ++background;
                 // The viewer's purple background, (0.4, 0, 0.5) in 8 bits.
@@ -139,7 +139,7 @@ bool CaptureShell(Samples* samples)
     if (background == 0 || wrongBackground > 0) {
         std::cerr << "make_shell_icon: the frame read back is not the viewer's ("
                   << wrongBackground << " of " << background
-                  << " background pixels are not purple; is the screen at least " << kRenderSize
+                  << " background pixels are not purple; is the screen at least " << renderSize
                   << " pixels square?)\n";
         return false;
     }

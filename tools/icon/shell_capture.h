@@ -7,7 +7,7 @@
 
 // Side of the window drawn: 64 samples a side per pixel of a 32x32 icon. The
 // X display must be at least this many pixels square.
-constexpr int kRenderSize = 2048;
+constexpr int renderSize = 2048;
 
 // The viewer's frame at the icon's orientation, as colour and coverage (from
 // the depth buffer); false, with the reason on standard error, when it cannot
