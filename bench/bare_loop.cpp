@@ -20,10 +20,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/viewer_state.h"
 #include "model/mesh_model.h"
 #include "render/frame_rendering.h"
 #include "render/scene_setup.h"
+#include "state/viewer_state.h"
 
 static SDL_Window* window;
 

@@ -282,7 +282,7 @@ BOOL WINAPI DestroyWindow(HWND window)
 
 BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
-    (void)insertAfter; // only HWND_TOP: there is one top-level window per program
+    (void)insertAfter; // any place in the z order is taken as HWND_TOP: the window is raised
     if (!IsWindow(window)) {
         return FALSE;
     }

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/viewer_state.h"
+#include "state/viewer_state.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ __attribute__((constructor)) void Start(void)
         return;
     }
     state = (const ViewerState*)FindInProgram("viewerState", sizeof(ViewerState));
-    idleRender = (IdleHandlerFunction)FindInProgram("_Z10IdleRenderv", 0);
+    idleRender = (IdleHandlerFunction)FindInProgram("IdleRender", 0);
     if (const char* path = std::getenv("STATE_PROBE_MARKS")) {
         const int fd = open(path, O_RDWR | O_CREAT, 0644);
         if (fd >= 0 && ftruncate(fd, sizeof(unsigned long)) == 0) {
