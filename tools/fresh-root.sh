@@ -148,8 +148,8 @@ create_root() {
     fi
     if [[ -n "$fresh_cache" ]]; then
         mkdir -p "$(dirname "$cache")"
-        tar --numeric-owner -czpf "$cache.partial" -C "$dir" .
-        mv "$cache.partial" "$cache"
+        tar --numeric-owner -czpf "$cache.$$.partial" -C "$dir" .
+        mv "$cache.$$.partial" "$cache"
     fi
 
     # This machine's apt sources, nothing else.
