@@ -2,8 +2,9 @@
 # Installs the Debian packages that building and running (and, with --tests,
 # testing) the viewer need; with --windows, also the MinGW-w64 cross compilers
 # and Wine (64-bit only: 32-bit Windows code cannot run on every machine, and
-# wine32 would make the wine wrapper pick it). Runs apt-get as root, through
-# sudo if needed.
+# wine32 would make the wine wrapper pick it). Says which packages it
+# installs; runs apt-get as root, through sudo if needed; without either it
+# stops, naming the packages to install.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
@@ -34,10 +35,14 @@ if [[ ${#missing[@]} -eq 0 ]]; then
     exit 0
 fi
 
-as_root=()
-if [[ $(id -u) -ne 0 ]]; then
+if [[ $(id -u) -eq 0 ]]; then
+    as_root=()
+elif command -v sudo >/dev/null; then
     as_root=(sudo)
+else
+    echo "shell-viewer: missing packages: ${missing[*]}; install them as root: apt-get install ${missing[*]}" >&2
+    exit 1
 fi
-echo "Installing: ${missing[*]}"
+echo "shell-viewer: installing missing packages with apt-get: ${missing[*]}" >&2
 "${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
