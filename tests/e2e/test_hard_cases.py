@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from harness import INPUT_STORM, STATE_PROBE, XServer, start_to_window
+from harness import INPUT_STORM, XServer, start_to_window
 
 STORM_SEED = int(os.environ.get("INPUT_STORM_SEED", "0x5eed5"), 0)
 STORM_EVENTS = 100_000
@@ -40,19 +40,18 @@ class InputStormTest(unittest.TestCase):
         return path
 
     def test_random_input_leaves_the_state_sound_and_esc_still_exits_with_0(self):
-        log, marks = self.temporary_file(), self.temporary_file()
+        log = self.temporary_file()
         # A wide screen, so that the pointer also goes far beside the window.
         with XServer(3840, 1080) as server:
-            # The probe counts the storm's marks as the viewer takes them, so
-            # that the storm can keep in step (see input_storm.c).
-            viewer, window = start_to_window(server, preload=[STATE_PROBE],
-                                             extra_env={"STATE_PROBE_LOG": log,
-                                                        "STATE_PROBE_MARKS": marks},
+            viewer, window = start_to_window(server, extra_env={"STATE_PROBE_LOG": log},
                                              gui_timeout=240)
             with viewer:
                 x, y, width, height = window[2:]
-                storm = server.run(INPUT_STORM, hex(STORM_SEED), str(STORM_EVENTS), marks,
-                                   str(x), str(y), str(width), str(height))
+                # The probe counts the storm's marks as the viewer takes them
+                # in its shared record, so that the storm can keep in step
+                # (see input_storm.c).
+                storm = server.run(INPUT_STORM, hex(STORM_SEED), str(STORM_EVENTS),
+                                   viewer.signals.path, str(x), str(y), str(width), str(height))
                 sent = pairs(storm.stdout)
                 self.assertIsNone(viewer.process.poll(),
                                   f"the viewer ended during the storm: {viewer.process.poll()}")
