@@ -141,17 +141,36 @@ class XServer:
     def wait_window(self, title, timeout=15):
         return wait_for(lambda: self.window_titled(title), timeout, what=f"window {title!r}")
 
-    def client_area(self, window):
-        """(x, y, width, height) of a window's client area on the screen. Wine
-        draws the frame itself and gives an OpenGL client area a child window;
-        a window without children is all client area."""
+    def client_child(self, window):
+        """(id, x, y, width, height) of a window's one child, or None. Wine
+        draws the frame itself and gives an OpenGL client area a child
+        window."""
         out = self.run("xwininfo", "-tree", "-id", str(window[0])).stdout
-        children = re.findall(r"^\s+0x[0-9a-f]+ .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$",
+        children = re.findall(r"^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$",
                               out, re.MULTILINE)
-        if len(children) == 1:
-            width, height, x, y = (int(v) for v in children[0])
-            return (x, y, width, height)
-        return window[2:]
+        if len(children) != 1:
+            return None
+        wid, width, height, x, y = children[0]
+        return (int(wid, 16), int(x), int(y), int(width), int(height))
+
+    def client_area(self, window):
+        """(x, y, width, height) of a window's client area on the screen; a
+        window without a child is all client area."""
+        child = self.client_child(window)
+        return child[1:] if child else window[2:]
+
+    def client_shot(self, window):
+        """The client area's pixels as the server has them, from the window
+        that shows it alone: a quarter of a whole-screen capture, and as much
+        quicker. Pixel (0, 0) is the client area's top-left corner."""
+        child = self.client_child(window)
+        wid = child[0] if child else window[0]
+        return Screenshot(self.run_bytes("xwd", "-id", str(wid), "-silent"))
+
+    def client_picture(self, window):
+        """The client area's pixels as bytes, for comparing two pictures."""
+        shot = self.client_shot(window)
+        return shot.region(0, 0, shot.width, shot.height)
 
     def wait_no_window(self, title, timeout=10):
         wait_for(lambda: self.window_titled(title) is None, timeout, what=f"{title!r} to go")
@@ -451,8 +470,9 @@ class Viewer:
         into a box the very moment it gets the focus can still be lost (Wine
         has dropped the press and delivered only the release), so the key is
         typed again while the call has not returned, but only while the
-        window still has the box's title: the next box, on a new connection,
-        may get the same window id."""
+        window is still up with the box's title: the next box, on a new
+        connection, may get the same window id, and under Wine a key sent to
+        a window that is going reaches whichever window has the focus."""
         if not self.spy:
             raise AssertionError("dismiss_box waits on the box call: start the viewer with spy=True")
         wid, title = box[0], box[1]
@@ -463,13 +483,13 @@ class Viewer:
         for _ in range(3):
             if len(self.boxes_returned()) > returned:
                 return
-            if server.window_title(wid) != title:
-                break  # gone, and the call is about to return
+            if server.window_title(wid) != title or not server.is_viewable(wid):
+                break  # going, and the call about to return
             focused = server.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
             if focused.returncode == 0 and len(self.boxes_returned()) == returned:
                 server.run("xdotool", "key", "--window", str(wid), key, check=False)
             try:
-                wait_for(lambda: len(self.boxes_returned()) > returned, timeout=3,
+                wait_for(lambda: len(self.boxes_returned()) > returned, timeout=5,
                          what="the box call to return")
                 return
             except AssertionError:
@@ -611,5 +631,4 @@ def stop_model(server, viewer, window):
 def background(server, window):
     """A pixel near the client area's top-left corner: the shell never
     reaches it, whatever its orientation."""
-    x, y, _, _ = server.client_area(window)
-    return server.screenshot().pixel(x + 5, y + 5)
+    return server.client_shot(window).pixel(5, 5)
