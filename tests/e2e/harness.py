@@ -192,8 +192,18 @@ class XServer:
     def key(self, *keys):
         self.run("xdotool", "key", "--delay", "30", *keys)
 
+    def pointer(self):
+        """(x, y) of the pointer on the screen."""
+        out = self.run("xdotool", "getmouselocation", "--shell").stdout
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
     def move(self, x, y):
-        self.run("xdotool", "mousemove", "--sync", str(x), str(y))
+        """Moves the pointer and returns once the server has moved it. (A
+        move to where the pointer already is moves nothing, and xdotool's
+        --sync would wait for a motion that never comes.)"""
+        if self.pointer() != (x, y):
+            self.run("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def press(self, button=1):
         self.run("xdotool", "mousedown", str(button))
