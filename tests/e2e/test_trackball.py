@@ -59,10 +59,12 @@ class TrackballTest(unittest.TestCase):
     def assert_spinning(self):
         """New frames keep coming after all input so far, each turned further."""
         picture = self.window.picture()
+        # Each frame waited for is swapped after the last picture was taken.
         swaps = self.viewer.sync()
         for _ in range(SPIN_FRAMES):
-            swaps = self.viewer.wait_swaps(swaps + 1, what="the spin to go on")
+            self.viewer.wait_swaps(swaps + 1, what="the spin to go on")
             now = self.window.picture()
+            swaps = self.viewer.swaps()
             self.assertNotEqual(now, picture, "a new frame of the spin shows the same picture")
             picture = now
 

@@ -30,7 +30,7 @@ def terminate(server, viewer, window):
 
 
 WAYS_OUT = [escape, alt_f4, close_request, terminate]
-STARTS_AT_REST = 6  # for each way out
+STARTS_AT_REST = 5  # for each way out
 STARTS_SPINNING = 1
 
 
