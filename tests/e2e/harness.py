@@ -223,6 +223,35 @@ class XServer:
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
 
 
+class NoServer(XServer):
+    """A display number that no X server answers on, held so for as long as
+    the context lasts. Other X servers on the machine (other test runs) pick
+    free numbers too: a number is kept from them by its lock file, which
+    names this live process, as a running server's would."""
+
+    FIRST = 400  # away from the low numbers that servers usually take
+
+    def __enter__(self):
+        for number in range(self.FIRST, self.FIRST + 200):
+            lock = f"/tmp/.X{number}-lock"
+            try:
+                handle = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            os.write(handle, b"%10d\n" % os.getpid())
+            os.close(handle)
+            self.lock = lock
+            self.display = f":{number}"
+            if subprocess.run(["xdpyinfo"], env=self.env(), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode != 0:
+                return self
+            os.unlink(lock)  # a server without a lock file answers there
+        raise RuntimeError("no free display number")
+
+    def __exit__(self, *exc):
+        os.unlink(self.lock)
+
+
 class Screenshot:
     """An XWD image of the root window (24-bit TrueColor, 32 bits a pixel)."""
 

@@ -5,7 +5,7 @@ import time
 import unittest
 
 from harness import (DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, UNDER_WINE, WINDOW_TITLE,
-                     Viewer, XServer, background, start_to_window, stop_model)
+                     NoServer, Viewer, XServer, background, start_to_window, stop_model)
 
 
 class StartupTest(unittest.TestCase):
@@ -125,12 +125,7 @@ class FailureTest(unittest.TestCase):
 
     @unittest.skipIf(UNDER_WINE, "the message is the Linux layer's; Wine reports a missing display itself")
     def test_without_a_display_one_clear_line_and_exit_code_1(self):
-        with XServer() as server:
-            display = server.display
-        # That server is gone now: nothing answers on its display.
-        env_server = XServer()
-        env_server.display = display
-        with Viewer(env_server, spy=False) as viewer:
+        with NoServer() as nothing, Viewer(nothing, spy=False) as viewer:
             self.assertEqual(viewer.wait_exit(10), 1)
             lines = viewer.stderr.decode().strip().splitlines()
             self.assertEqual(len(lines), 1, lines)
