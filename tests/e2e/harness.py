@@ -4,6 +4,9 @@ Each test gets its own X server (-noreset, display picked with -displayfd), so
 no state leaks between tests. Input goes through XTest (xdotool); pixels are
 read back from the X server (xwd). Every viewer run sits under `timeout -s KILL`.
 
+Tests wait on the viewer's own signals, never on time (see Viewer.fence,
+Viewer.sync, Viewer.wait_swaps and Viewer.dismiss_box).
+
 The same journeys drive the Windows build under Wine: SHELL_VIEWER_COMMAND is
 then the Wine loader and the .exe, and SHELL_VIEWER_WINESERVER names the
 wineserver of the prepared WINEPREFIX (see tests/windows/wine_prefix.sh).
