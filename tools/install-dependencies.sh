@@ -7,7 +7,7 @@
 # stops, naming the packages to install.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
 # A virtual X server to run on when no display is reachable; xfonts-base lets
 # the message box draw its text there.
 headless_packages=(xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick)

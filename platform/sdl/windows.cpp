@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/x11_errors.h"
 
 namespace sdl_backend {
 
@@ -121,6 +122,7 @@ bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL)
         return false;
     }
     if (window->sdl != nullptr) {
+        NoteNativeWindowDestroyed(window->sdl);
         SDL_DestroyWindow(window->sdl);
     }
     window->sdl = replacement;
@@ -135,6 +137,7 @@ void ReleaseWindowResources(PlatformWindow* window)
         window->spareContext = nullptr;
     }
     if (window->sdl != nullptr) {
+        NoteNativeWindowDestroyed(window->sdl);
         SDL_DestroyWindow(window->sdl);
         window->sdl = nullptr;
     }
