@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/window_manager_states.h"
 
 namespace sdl_backend {
 
@@ -304,6 +305,11 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
         cy = std::max(cy, 1);
         window->width = cx;
         window->height = cy;
+        // A maximized or full-screen window takes no size until it leaves
+        // that state, as Windows takes it out when a program sizes it.
+        if (window->sdl != nullptr) {
+            LeaveWindowManagerSizing(window->sdl, cx, cy);
+        }
         if (cx != currentWidth || cy != currentHeight) {
             if (window->sdl != nullptr) {
                 SDL_SetWindowSize(window->sdl, cx, cy);
