@@ -14,6 +14,19 @@
 
 namespace sdl_backend {
 
+// Elsewhere (Wayland) SDL follows the states the compositor configures.
+static bool LeaveSdlSizing(SDL_Window* window)
+{
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (flags & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowFullscreen(window, 0);
+    }
+    if (flags & SDL_WINDOW_MAXIMIZED) {
+        SDL_RestoreWindow(window);
+    }
+    return (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0;
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 namespace {
@@ -100,8 +113,11 @@ bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    if (!SDL_GetWindowWMInfo(window, &info)) {
         return false;
+    }
+    if (info.subsystem != SDL_SYSWM_X11) {
+        return LeaveSdlSizing(window);
     }
     Display* display = info.info.x11.display;
     const Window xwindow = info.info.x11.window;
@@ -141,10 +157,9 @@ bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
 
 bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
 {
-    (void)window;
     (void)width;
     (void)height;
-    return false;
+    return LeaveSdlSizing(window);
 }
 
 #endif

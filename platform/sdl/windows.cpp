@@ -311,10 +311,18 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
             LeaveWindowManagerSizing(window->sdl, cx, cy);
         }
         if (cx != currentWidth || cy != currentHeight) {
+            int newWidth = cx;
+            int newHeight = cy;
             if (window->sdl != nullptr) {
                 SDL_SetWindowSize(window->sdl, cx, cy);
+                SDL_GetWindowSize(window->sdl, &newWidth, &newHeight);
             }
-            resized = true;
+            // Only a size that really changed is news (a compositor may hold
+            // a full-screen size), else the handler that forces its size
+            // would be re-entered for ever.
+            resized = newWidth != currentWidth || newHeight != currentHeight;
+            cx = newWidth;
+            cy = newHeight;
         }
     }
     if (!(flags & SWP_NOZORDER) && window->visible) {
