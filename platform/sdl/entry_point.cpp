@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/x11_errors.h"
 
 static PlatformModule programModule = {0};
 
@@ -58,9 +59,12 @@ int main(int argc, char** argv)
         // No compositor named: probing for one only prints libwayland's noise.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
+    sdl_backend::InstallX11ErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        sdl_backend::KeepX11ErrorHandlersFor(nullptr);
         return FailNoDisplay();
     }
+    sdl_backend::KeepX11ErrorHandlersFor(SDL_GetCurrentVideoDriver());
     if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && !driverChosenByUser) {
         SDL_Quit();
         return FailNoDisplay();

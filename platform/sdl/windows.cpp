@@ -6,6 +6,7 @@
 
 #include "platform/sdl/backend.h"
 #include "platform/sdl/window_manager_states.h"
+#include "platform/sdl/x11_errors.h"
 
 namespace sdl_backend {
 
@@ -122,6 +123,7 @@ bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL)
         return false;
     }
     if (window->sdl != nullptr) {
+        NoteNativeWindowDestroyed(window->sdl);
         SDL_DestroyWindow(window->sdl);
     }
     window->sdl = replacement;
@@ -136,6 +138,7 @@ void ReleaseWindowResources(PlatformWindow* window)
         window->spareContext = nullptr;
     }
     if (window->sdl != nullptr) {
+        NoteNativeWindowDestroyed(window->sdl);
         SDL_DestroyWindow(window->sdl);
         window->sdl = nullptr;
     }
