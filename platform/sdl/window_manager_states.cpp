@@ -107,6 +107,15 @@ void RemoveStates(Display* display, Window window, Atom stateProperty, Atom firs
                SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
+// The window manager may withdraw its frame at any moment; an error about a
+// window gone meanwhile only means there is nothing left to ask.
+int IgnoreXError(Display* display, XErrorEvent* error)
+{
+    (void)display;
+    (void)error;
+    return 0;
+}
+
 } // namespace
 
 bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
@@ -122,16 +131,22 @@ bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
     Display* display = info.info.x11.display;
     const Window xwindow = info.info.x11.window;
     const Atom stateProperty = XInternAtom(display, "_NET_WM_STATE", False);
+    XSync(display, False);
+    const XErrorHandler previousHandler = XSetErrorHandler(IgnoreXError);
     const SizedStates states = StatesOf(display, xwindow, stateProperty);
+    bool framePlaced = false;
+    XWindowAttributes frameAttributes;
+    if (states.maximizedVertically != None || states.maximizedHorizontally != None ||
+        states.fullScreen != None) {
+        // The frame stays where the window manager's sizing put its top-left.
+        framePlaced = XGetWindowAttributes(display, FrameOf(display, xwindow), &frameAttributes) != 0;
+    }
+    XSync(display, False);
+    XSetErrorHandler(previousHandler);
     if (states.maximizedVertically == None && states.maximizedHorizontally == None &&
         states.fullScreen == None) {
         return false;
     }
-
-    // The frame stays where the window manager's sizing put its top-left.
-    const Window frame = FrameOf(display, xwindow);
-    XWindowAttributes frameAttributes;
-    const bool framePlaced = XGetWindowAttributes(display, frame, &frameAttributes) != 0;
 
     if (states.fullScreen != None) {
         RemoveStates(display, xwindow, stateProperty, states.fullScreen, None);
