@@ -107,6 +107,34 @@ void RemoveStates(Display* display, Window window, Atom stateProperty, Atom firs
                SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
+// Where the window manager's sizing has put the frame. A manager may resize
+// the window inside its frame before it moves and resizes the frame itself:
+// until the frame holds the window again, the sizing is still going on, and
+// it is given a moment (as SDL gives a manager for a size it asks for).
+bool FinalFramePlace(Display* display, Window window, XWindowAttributes* frame)
+{
+    for (int attempt = 0;; ++attempt) {
+        XWindowAttributes client;
+        int x = 0;
+        int y = 0;
+        Window child = None;
+        if (!XGetWindowAttributes(display, FrameOf(display, window), frame) ||
+            !XGetWindowAttributes(display, window, &client) ||
+            !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y,
+                                   &child)) {
+            return false;
+        }
+        const bool holdsWindow = frame->x <= x && frame->y <= y &&
+                                 x + client.width <= frame->x + frame->width &&
+                                 y + client.height <= frame->y + frame->height;
+        if (holdsWindow || attempt == 20) {
+            return true;
+        }
+        SDL_Delay(5);
+        XSync(display, False);
+    }
+}
+
 // The window manager may withdraw its frame at any moment; an error about a
 // window gone meanwhile only means there is nothing left to ask.
 int IgnoreXError(Display* display, XErrorEvent* error)
@@ -139,7 +167,7 @@ bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
     if (states.maximizedVertically != None || states.maximizedHorizontally != None ||
         states.fullScreen != None) {
         // The frame stays where the window manager's sizing put its top-left.
-        framePlaced = XGetWindowAttributes(display, FrameOf(display, xwindow), &frameAttributes) != 0;
+        framePlaced = FinalFramePlace(display, xwindow, &frameAttributes);
     }
     XSync(display, False);
     XSetErrorHandler(previousHandler);
