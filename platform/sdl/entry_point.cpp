@@ -69,6 +69,13 @@ int main(int argc, char** argv)
         SDL_Quit();
         return FailNoDisplay();
     }
+    // WM_CHAR is built from SDL's text events. SDL leaves them off when it
+    // takes the display for one typed on a screen keyboard only (on Wayland:
+    // no keyboard on the seat yet, but a text-input protocol), and a keyboard
+    // that comes later would type nothing.
+    if (!SDL_IsTextInputActive()) {
+        SDL_StartTextInput();
+    }
 
     // Load OpenGL and its driver now, while the start-up box is up, and not
     // when the window is created after the user has dismissed it: with Mesa's
