@@ -2,8 +2,8 @@
 # Installs the Debian packages that building and running (and, with --tests,
 # testing) the viewer need; with --windows, also the MinGW-w64 cross compilers
 # and Wine (64-bit only: 32-bit Windows code cannot run on every machine, and
-# wine32 would make the wine wrapper pick it). Runs apt-get as root, through
-# sudo if needed.
+# wine32 would make the wine wrapper pick it); with --packages, what making and
+# checking the packages needs. Runs apt-get as root, through sudo if needed.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
@@ -14,13 +14,19 @@ headless_packages=(xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick
 # libxtst-dev: the random-input test sends real input through XTest.
 test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
+# The Debian package: dpkg-shlibdeps (dpkg-dev, which finds the programs with
+# file), lintian, man to render the manual page. The Windows installer: nsis;
+# 7zip lists and extracts what a setup program carries. debootstrap makes the
+# fresh Debian root the .deb is installed into.
+package_packages=(dpkg-dev file lintian man-db groff-base nsis 7zip debootstrap desktop-file-utils python3)
 
 packages=("${build_packages[@]}" "${headless_packages[@]}")
 for option in "$@"; do
     case "$option" in
     --tests) packages+=("${test_packages[@]}") ;;
     --windows) packages+=("${windows_packages[@]}") ;;
-    *) echo "usage: $0 [--tests] [--windows]" >&2; exit 2 ;;
+    --packages) packages+=("${package_packages[@]}") ;;
+    *) echo "usage: $0 [--tests] [--windows] [--packages]" >&2; exit 2 ;;
     esac
 done
 
