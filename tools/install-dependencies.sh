@@ -3,7 +3,9 @@
 # testing) the viewer need; with --windows, also the MinGW-w64 cross compilers
 # and Wine (64-bit only: 32-bit Windows code cannot run on every machine, and
 # wine32 would make the wine wrapper pick it); with --packages, what making and
-# checking the packages needs. Runs apt-get as root, through sudo if needed.
+# checking the packages needs. Says which packages it installs; runs apt-get as
+# root, through sudo if needed; without either it stops, naming the packages
+# to install.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
@@ -16,9 +18,8 @@ test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
 # The Debian package: dpkg-shlibdeps (dpkg-dev, which finds the programs with
 # file), lintian, man to render the manual page. The Windows installer: nsis;
-# 7zip lists and extracts what a setup program carries. debootstrap makes the
-# fresh Debian root the .deb is installed into.
-package_packages=(dpkg-dev file lintian man-db groff-base nsis 7zip debootstrap desktop-file-utils python3)
+# 7zip lists and extracts what a setup program carries.
+package_packages=(dpkg-dev file lintian man-db groff-base nsis 7zip desktop-file-utils python3)
 
 packages=("${build_packages[@]}" "${headless_packages[@]}")
 for option in "$@"; do
@@ -40,10 +41,14 @@ if [[ ${#missing[@]} -eq 0 ]]; then
     exit 0
 fi
 
-as_root=()
-if [[ $(id -u) -ne 0 ]]; then
+if [[ $(id -u) -eq 0 ]]; then
+    as_root=()
+elif command -v sudo >/dev/null; then
     as_root=(sudo)
+else
+    echo "shell-viewer: missing packages: ${missing[*]}; install them as root: apt-get install ${missing[*]}" >&2
+    exit 1
 fi
-echo "Installing: ${missing[*]}"
+echo "shell-viewer: installing missing packages with apt-get: ${missing[*]}" >&2
 "${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -7,6 +7,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/tools/install-dependencies.sh"
+echo "shell-viewer: building build/linux" >&2
 "$top/tools/build.sh" linux >/dev/null
 viewer="$top/build/linux/app/shell-viewer"
 

@@ -6,7 +6,7 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 preset="${1:-linux}"
 "$top/tools/install-dependencies.sh" --tests
-"$top/tools/build.sh" "$preset"
+"$top/tools/build.sh" --tests "$preset"
 
 if [[ -z "${DISPLAY:-}" ]] || ! xdpyinfo >/dev/null 2>&1; then
     source "$top/tools/xvfb.sh"

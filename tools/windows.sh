@@ -10,10 +10,11 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/tools/install-dependencies.sh" --tests --windows
 
-# The Linux build is what the Windows builds are compared with.
-"$top/tools/build.sh" linux >/dev/null
+# The Linux build is what the Windows builds are compared with; the journeys
+# under Wine use one of its test programs.
+"$top/tools/build.sh" --tests linux >/dev/null
 for preset in windows-i686 windows-x86_64; do
-    "$top/tools/build.sh" "$preset"
+    "$top/tools/build.sh" --tests "$preset"
 done
 
 unset WAYLAND_DISPLAY

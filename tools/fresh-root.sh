@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# A brand-new minimal Debian 12 in a directory, to try the project as a new
+# machine would see it: nothing installed beyond debootstrap's minbase, no
+# display, a clean environment. Needs root.
+#
+#   tools/fresh-root.sh create DIR     a fresh minbase bookworm root in DIR
+#   tools/fresh-root.sh run DIR CMD... runs CMD inside DIR (working directory
+#                                      /), returns its status
+#   tools/fresh-root.sh remove DIR     unmounts what is left and deletes DIR
+#
+# create unpacks a cached copy of debootstrap's result if there is one (made
+# by the first create; remade when a month old), then gives the root this
+# machine's apt sources. run mounts /proc, /sys, /dev, /dev/pts, a private
+# /dev/shm and a tmpfs on /tmp, runs CMD with only PATH, HOME and LANG set,
+# and on every way out stops what CMD left running in the root and unmounts.
+# One run at a time per root.
+#
+# Environment: SHELL_VIEWER_ROOT_CACHE, the cached root
+#   (default /var/cache/shell-viewer-ci/bookworm-minbase.tar.gz)
+set -euo pipefail
+
+cache="${SHELL_VIEWER_ROOT_CACHE:-/var/cache/shell-viewer-ci/bookworm-minbase.tar.gz}"
+host_sources=/etc/apt/sources.list.d/debian.sources
+# A root made here carries this file; remove and create only touch such roots.
+marker=.shell-viewer-fresh-root
+
+die() {
+    echo "fresh-root: $*" >&2
+    exit 1
+}
+
+usage() {
+    echo "usage: $0 create DIR | run DIR CMD... | remove DIR" >&2
+    exit 2
+}
+
+# The main Debian archive this machine's apt uses, for debootstrap.
+debian_mirror() {
+    local uri=""
+    if [[ -f "$host_sources" ]]; then
+        # deb822 stanzas: the URIs of the one whose Suites name plain bookworm.
+        uri=$(awk '
+            /^[[:space:]]*$/ { if (suites ~ /(^| )bookworm( |$)/ && uris != "") { print uris; exit } uris = ""; suites = ""; next }
+            /^URIs:/ { uris = $2 }
+            /^Suites:/ { suites = $0; sub(/^Suites:[[:space:]]*/, "", suites) }
+            END { if (suites ~ /(^| )bookworm( |$)/ && uris != "") print uris }
+        ' "$host_sources" | head -n 1)
+    fi
+    if [[ -z "$uri" && -f /etc/apt/sources.list ]]; then
+        uri=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' /etc/apt/sources.list)
+    fi
+    echo "${uri:-http://deb.debian.org/debian}"
+}
+
+require_root() {
+    [[ $(id -u) -eq 0 ]] || die "needs root (it mounts and chroots)"
+}
+
+# Absolute path of DIR, which need not exist yet; never the file system root.
+root_path() {
+    local dir
+    dir=$(realpath -m -- "$1")
+    [[ "$dir" != / ]] || die "refusing to use / as a fresh root"
+    echo "$dir"
+}
+
+# Processes whose root directory is DIR: what a run left behind.
+processes_in() {
+    find /proc -mindepth 2 -maxdepth 2 -name root -lname "$1" -printf '%h\n' 2>/dev/null |
+        cut -d/ -f3 || true # find meets processes that end as it looks
+}
+
+stop_processes_in() {
+    local dir=$1 pids
+    pids=$(processes_in "$dir")
+    [[ -z "$pids" ]] && return 0
+    # shellcheck disable=SC2086
+    kill -TERM $pids 2>/dev/null || true
+    for _ in $(seq 50); do
+        pids=$(processes_in "$dir")
+        [[ -z "$pids" ]] && return 0
+        sleep 0.1
+    done
+    # shellcheck disable=SC2086
+    kill -KILL $pids 2>/dev/null || true
+    sleep 0.2
+}
+
+# Everything mounted at or under DIR, deepest first.
+mounts_under() {
+    local dir=$1
+    awk '{ print $5 }' /proc/self/mountinfo |
+        awk -v dir="$dir" '$0 == dir || index($0, dir "/") == 1' |
+        awk '{ print length($0) " " $0 }' | sort -rn | cut -d' ' -f2-
+}
+
+unmount_all() {
+    local dir=$1 target
+    stop_processes_in "$dir"
+    # A mount can sit on another at the same place: repeat until none is left.
+    for _ in 1 2 3; do
+        while read -r target; do
+            [[ -z "$target" ]] && continue
+            umount "$target" 2>/dev/null || umount -l "$target" 2>/dev/null || true
+        done < <(mounts_under "$dir")
+        [[ -z "$(mounts_under "$dir")" ]] && return 0
+    done
+    die "could not unmount everything under $dir: $(mounts_under "$dir" | tr '\n' ' ')"
+}
+
+remove_root() {
+    local dir=$1
+    [[ -e "$dir" ]] || return 0
+    [[ -e "$dir/$marker" ]] || [[ -z "$(ls -A "$dir")" ]] ||
+        die "$dir is not a root made by $0; not deleting it"
+    unmount_all "$dir"
+    # --one-file-system: never reach through a mount that is somehow left.
+    rm -rf --one-file-system -- "$dir"
+}
+
+debootstrap_root() {
+    local dir=$1 mirror
+    if ! command -v debootstrap >/dev/null; then
+        echo "fresh-root: installing debootstrap"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
+    fi
+    mirror=$(debian_mirror)
+    echo "fresh-root: debootstrap --variant=minbase bookworm from $mirror"
+    debootstrap --variant=minbase bookworm "$dir" "$mirror" >"$dir.debootstrap.log" 2>&1 || {
+        tail -n 20 "$dir.debootstrap.log" >&2
+        die "debootstrap failed (log: $dir.debootstrap.log)"
+    }
+    rm -f "$dir.debootstrap.log"
+}
+
+create_root() {
+    local dir=$1 fresh_cache=""
+    remove_root "$dir"
+    mkdir -p "$dir"
+    if [[ -f "$cache" ]] && [[ -n "$(find "$cache" -mtime -30)" ]]; then
+        tar --numeric-owner -xzpf "$cache" -C "$dir"
+    else
+        debootstrap_root "$dir"
+        # The downloaded .debs: a new machine does not have them.
+        find "$dir/var/cache/apt/archives" -name '*.deb' -delete
+        fresh_cache=yes
+    fi
+    if [[ -n "$fresh_cache" ]]; then
+        mkdir -p "$(dirname "$cache")"
+        tar --numeric-owner -czpf "$cache.partial" -C "$dir" .
+        mv "$cache.partial" "$cache"
+    fi
+
+    # This machine's apt sources, nothing else.
+    if [[ -f "$host_sources" ]]; then
+        rm -f "$dir/etc/apt/sources.list"
+        cp "$host_sources" "$dir/etc/apt/sources.list.d/debian.sources"
+    fi
+    # A chroot has no init: packages must not try to start daemons in it.
+    printf '#!/bin/sh\nexit 101\n' >"$dir/usr/sbin/policy-rc.d"
+    chmod 755 "$dir/usr/sbin/policy-rc.d"
+    touch "$dir/$marker"
+}
+
+run_in_root() {
+    local dir=$1 status=0
+    shift
+    [[ $# -gt 0 ]] || usage
+    [[ -e "$dir/$marker" ]] || die "$dir is not a root made by '$0 create'"
+    exec 9>"$dir/$marker"
+    flock -n 9 || die "another run is using $dir"
+    # Leftovers of an interrupted run first.
+    unmount_all "$dir"
+    trap 'unmount_all "$dir"' EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+
+    mount -t proc proc "$dir/proc"
+    mount --bind /sys "$dir/sys"
+    mount --bind /dev "$dir/dev"
+    # Private before anything is mounted below it, or on a host whose mounts
+    # are shared the mounts below would appear in the host's /dev too.
+    mount --make-private "$dir/dev"
+    mount --bind /dev/pts "$dir/dev/pts"
+    # Mesa, Xvfb and SDL share memory through /dev/shm.
+    mount -t tmpfs -o mode=1777,nosuid,nodev shm "$dir/dev/shm"
+    mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$dir/tmp"
+    cp -L /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+
+    # In the background so that a signal to this script is handled at once
+    # (the trap stops CMD); standard input stays CMD's.
+    env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        HOME=/root LANG=C.UTF-8 \
+        chroot "$dir" "$@" 9>&- <&0 &
+    wait $! || status=$?
+    return "$status"
+}
+
+[[ $# -ge 2 ]] || usage
+command=$1
+dir=$(root_path "$2")
+shift 2
+require_root
+case "$command" in
+create) [[ $# -eq 0 ]] || usage; create_root "$dir" ;;
+run) run_in_root "$dir" "$@" ;;
+remove) [[ $# -eq 0 ]] || usage; remove_root "$dir" ;;
+*) usage ;;
+esac
