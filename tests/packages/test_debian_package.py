@@ -186,9 +186,15 @@ class FreshInstallTest(unittest.TestCase):
     """apt-get install ./shell-viewer_….deb on a fresh Debian 12."""
 
     def test_apt_installs_it_with_what_it_needs_and_it_runs(self):
-        root = tempfile.mkdtemp(prefix="fresh-root-", dir=os.path.join(TOP, "build"))
-        os.rmdir(root)
-        subprocess.run([FRESH_ROOT, "create", root], check=True)
+        # Outside the work tree: a root holds mounts while it runs, which
+        # nothing that cleans a build folder should ever reach into.
+        roots = "/var/tmp/shell-viewer-package-roots"
+        os.makedirs(roots, exist_ok=True)
+        for old in os.listdir(roots):
+            if not os.path.exists(f"/proc/{old.removeprefix('root-')}"):
+                subprocess.run([FRESH_ROOT, "remove", os.path.join(roots, old)], check=True)
+        root = os.path.join(roots, f"root-{os.getpid()}")
+        subprocess.run([FRESH_ROOT, "create", root], check=True, stdout=subprocess.DEVNULL)
         try:
             self.check_install(root)
         finally:
@@ -198,11 +204,12 @@ class FreshInstallTest(unittest.TestCase):
         return run(FRESH_ROOT, "run", root, *command)
 
     def check_install(self, root):
-        shutil.copy(DEB, os.path.join(root, "tmp"))
-        self.assertEqual(self.in_root(root, "sh", "-c", "command -v shell-viewer").returncode, 1)
+        # Not in /tmp: each run mounts an empty one.
+        shutil.copy(DEB, os.path.join(root, "root"))
+        self.assertFalse(os.path.lexists(os.path.join(root, "usr/bin/shell-viewer")))
         install = self.in_root(root, "sh", "-c",
                                "apt-get update -qq && DEBIAN_FRONTEND=noninteractive "
-                               f"apt-get install -y -q /tmp/{os.path.basename(DEB)}")
+                               f"apt-get install -y -q /root/{os.path.basename(DEB)}")
         self.assertEqual(install.returncode, 0, install.stdout[-3000:] + install.stderr[-3000:])
 
         status = self.in_root(root, "dpkg-query", "-W", "-f", "${Package} ${Status}\\n",
