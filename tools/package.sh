@@ -23,9 +23,16 @@ esac
 for preset in package windows-x86_64 windows-i686; do
     "$top/tools/build.sh" "$preset" >/dev/null
 done
-(cd "$top/build/package" && cpack -G DEB >/dev/null)
+# Their output only when they fail.
+quietly() {
+    local log
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; return 1; }
+    rm -f "$log"
+}
+(cd "$top/build/package" && quietly cpack -G DEB)
 for preset in windows-x86_64 windows-i686; do
-    cmake --build "$top/build/$preset" --target windows_packages >/dev/null
+    quietly cmake --build "$top/build/$preset" --target windows_packages
 done
 
 out="$top/build/packages"
