@@ -181,7 +181,7 @@ class DebianPackageTest(unittest.TestCase):
         self.assertRegex(files[0], r"\nLicense: \S+\n \S")
 
 
-@unittest.skipUnless(os.path.exists(FRESH_ROOT), "tools/fresh-root.sh is not there")
+@unittest.skipUnless(os.geteuid() == 0, "needs root: tools/fresh-root.sh mounts and chroots")
 class FreshInstallTest(unittest.TestCase):
     """apt-get install ./shell-viewer_….deb on a fresh Debian 12."""
 
