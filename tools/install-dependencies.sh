@@ -2,9 +2,10 @@
 # Installs the Debian packages that building and running (and, with --tests,
 # testing) the viewer need; with --windows, also the MinGW-w64 cross compilers
 # and Wine (64-bit only: 32-bit Windows code cannot run on every machine, and
-# wine32 would make the wine wrapper pick it). Says which packages it
-# installs; runs apt-get as root, through sudo if needed; without either it
-# stops, naming the packages to install.
+# wine32 would make the wine wrapper pick it); with --packages, what making and
+# checking the packages needs. Says which packages it installs; runs apt-get as
+# root, through sudo if needed; without either it stops, naming the packages
+# to install.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
@@ -22,13 +23,18 @@ test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev)
 # (sway, grim, wtype).
 test_packages+=(openbox wmctrl sway grim wtype)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
+# The Debian package: dpkg-shlibdeps (dpkg-dev, which finds the programs with
+# file), lintian, man to render the manual page. The Windows installer: nsis;
+# 7zip lists and extracts what a setup program carries.
+package_packages=(dpkg-dev file lintian man-db groff-base nsis 7zip desktop-file-utils python3)
 
 packages=("${build_packages[@]}" "${run_packages[@]}" "${headless_packages[@]}")
 for option in "$@"; do
     case "$option" in
     --tests) packages+=("${test_packages[@]}") ;;
     --windows) packages+=("${windows_packages[@]}") ;;
-    *) echo "usage: $0 [--tests] [--windows]" >&2; exit 2 ;;
+    --packages) packages+=("${package_packages[@]}") ;;
+    *) echo "usage: $0 [--tests] [--windows] [--packages]" >&2; exit 2 ;;
     esac
 done
 

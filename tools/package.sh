@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the packages into build/packages/ and checks them:
+#   shell-viewer_<version>_amd64.deb           Debian package of the Linux build
+#   shell-viewer-<version>-win64-setup.exe     Windows installers (NSIS), 64-
+#   shell-viewer-<version>-win32-setup.exe     and 32-bit
+#   shell-viewer-<version>-win64.zip, -win32.zip   the program and the README
+# The checks inspect the .deb (files, control fields, lintian, manual page),
+# install it with apt-get into a fresh Debian root and start it there, and
+# install, start and uninstall the 64-bit setup program silently under Wine on
+# a private X server. The 32-bit one cannot run here: it is inspected only.
+# Usage: tools/package.sh [--no-checks]
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+checks=1
+case "${1:-}" in
+"") ;;
+--no-checks) checks=0 ;;
+*) echo "usage: $0 [--no-checks]" >&2; exit 2 ;;
+esac
+
+"$top/tools/install-dependencies.sh" --windows --packages
+
+for preset in package windows-x86_64 windows-i686; do
+    "$top/tools/build.sh" "$preset" >/dev/null
+done
+# Their output only when they fail.
+quietly() {
+    local log
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; return 1; }
+    rm -f "$log"
+}
+(cd "$top/build/package" && quietly cpack -G DEB)
+for preset in windows-x86_64 windows-i686; do
+    quietly cmake --build "$top/build/$preset" --target windows_packages
+done
+
+out="$top/build/packages"
+rm -rf "$out"
+mkdir -p "$out"
+cp "$top"/build/package/packages/*.deb "$top"/build/windows-*/packages/* "$out/"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$top/build/package/CMakeCache.txt")
+echo "Packages of shell-viewer $version in $out:"
+(cd "$out" && ls -l --time-style=+ -- * | awk '{printf "  %9d  %s\n", $5, $NF}')
+
+if [[ $checks -eq 1 ]]; then
+    export SHELL_VIEWER_PACKAGES="$out" SHELL_VIEWER_VERSION="$version" PYTHONDONTWRITEBYTECODE=1
+    unset WAYLAND_DISPLAY
+    status=0
+    for check in test_debian_package test_windows_packages; do
+        python3 "$top/tests/packages/$check.py" -v || status=1
+    done
+    exit $status
+fi
