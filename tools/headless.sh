@@ -5,7 +5,8 @@
 #   start_viewer_headless VIEWER   starts Xvfb and the viewer, dismisses the
 #                                  start-up box; sets VIEWER_WINDOW, VIEWER_PID
 #   capture_window FILE            the window as the X server shows it (xwd)
-#   record_window DIR SECONDS      as many captures as fit, DIR/frame-NNNN.xwd;
+#   record_window DIR SECONDS      as many captures as fit, at least three (a busy
+#                                  machine may manage one a second), DIR/frame-NNNN.xwd;
 #                                  prints the mean interval in hundredths of a second
 #   viewer_key KEY...              key presses into the viewer window
 #   viewer_click X Y               press and release on one pixel of the window
@@ -59,7 +60,7 @@ record_window() {
     mkdir -p "$dir"
     start=$(date +%s%N)
     end=$((start + seconds * 1000000000))
-    while ((count == 0 || $(date +%s%N) < end)); do
+    while ((count < 3 || $(date +%s%N) < end)); do
         count=$((count + 1))
         capture_window "$(printf '%s/frame-%04d.xwd' "$dir" "$count")"
     done
