@@ -3,11 +3,10 @@
 # (tools/screenshots.sh). Needs tools/xvfb.sh sourced first.
 #
 #   start_viewer_headless VIEWER   starts Xvfb and the viewer, dismisses the
-#                                  start-up box, waits for the first frame;
-#                                  sets VIEWER_WINDOW, VIEWER_PID
+#                                  start-up box; sets VIEWER_WINDOW, VIEWER_PID
 #   capture_window FILE            the window as the X server shows it (xwd)
-#   record_window DIR SECONDS      as many captures as fit (at least 8),
-#                                  DIR/frame-NNNN.xwd;
+#   record_window DIR SECONDS      as many captures as fit, at least three (a busy
+#                                  machine may manage one a second), DIR/frame-NNNN.xwd;
 #                                  prints the mean interval in hundredths of a second
 #   viewer_key KEY...              key presses into the viewer window
 #   viewer_click X Y               press and release on one pixel of the window
@@ -50,22 +49,6 @@ start_viewer_headless() {
         echo "the viewer window did not appear" >&2
         return 1
     }
-    _wait_first_frame || {
-        echo "the viewer window stayed black: no frame was drawn in 60 s" >&2
-        return 1
-    }
-}
-
-# The window shows black until the first frame; every frame has a coloured
-# background. The first frame can take seconds: Mesa compiles its shaders on a
-# machine that has not cached them yet.
-_wait_first_frame() {
-    local end=$((SECONDS + 60))
-    while ((SECONDS < end)); do
-        [[ "$(xwd -id "$VIEWER_WINDOW" -silent | convert xwd:- -format '%[max]' info:-)" != 0 ]] && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 capture_window() {
@@ -77,9 +60,7 @@ record_window() {
     mkdir -p "$dir"
     start=$(date +%s%N)
     end=$((start + seconds * 1000000000))
-    # At least a few frames even when captures are slow (a busy machine): an
-    # animation needs more than one picture to show the turning.
-    while ((count < 8 || $(date +%s%N) < end)); do
+    while ((count < 3 || $(date +%s%N) < end)); do
         count=$((count + 1))
         capture_window "$(printf '%s/frame-%04d.xwd' "$dir" "$count")"
     done

@@ -63,8 +63,11 @@ class XServer:
 
     def __enter__(self):
         read_end, write_end = os.pipe()
+        # No auto-repeat (-r): on a busy machine xdotool can be held up
+        # between a key's press and its release for longer than the repeat
+        # delay, and the server would type the key again.
         command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                   f"{self.width}x{self.height}x24", "-noreset", "-nolisten", "tcp"]
+                   f"{self.width}x{self.height}x24", "-noreset", "-nolisten", "tcp", "-r"]
         if not self.glx:
             command += ["-extension", "GLX"]
         self.process = subprocess.Popen(command, pass_fds=(write_end,),
@@ -347,7 +350,7 @@ class ProbeRecord:
 # Strings are C-escaped: \n, \", \\ and \xNN for other bytes.
 RELAYED_MESSAGEBOX = re.compile(rb'Call user32\.MessageBoxA\([0-9a-f]+,[0-9a-f]+ "((?:[^"\\]|\\.)*)",'
                                 rb'[0-9a-f]+ "((?:[^"\\]|\\.)*)",([0-9a-f]+)\)')
-RELAYED_CALL = re.compile(rb'^[0-9a-f]+:(Call|Ret)\s+(?:(\w+\.\w+)\(|window proc .*msg=(\w+),wp=([0-9a-f]+))'
+RELAYED_CALL = re.compile(rb'^([0-9a-f]+):(Call|Ret)\s+(?:(\w+\.\w+)\(|window proc .*msg=(\w+),wp=([0-9a-f]+))'
                           rb'(?:.*retval=([0-9a-f]+))?')
 
 
@@ -370,6 +373,7 @@ class RelayTrace:
         self.waiting_after = 0
         self.peek_found = False
         self.boxes_returned = []
+        self.main_thread = None
 
     def update(self):
         data = self.read_trace(self.offset)
@@ -383,7 +387,14 @@ class RelayTrace:
         m = RELAYED_CALL.match(line)
         if not m:
             return
-        kind, function, message, wparam, retval = m.groups()
+        thread, kind, function, message, wparam, retval = m.groups()
+        # The trace also holds the processes Wine starts for the session
+        # (they inherit WINEDEBUG): only the viewer's main thread counts,
+        # the one that shows the start-up box before anything else.
+        if self.main_thread is None and function == b"user32.MessageBoxA":
+            self.main_thread = thread
+        if thread != self.main_thread:
+            return
         if function is None:  # a window procedure
             self.peek_found = False
             if kind == b"Call" and message == b"WM_KEYUP" and int(wparam, 16) == FENCE_VIRTUAL_KEY:
