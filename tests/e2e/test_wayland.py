@@ -17,9 +17,9 @@ def start_on_wayland(compositor, **viewer_options):
     window is up and its first frame drawn."""
     viewer = WaylandViewer(compositor, **viewer_options)
     try:
-        box = compositor.wait_app("zenity")
-        if box.get("name") != STARTUP_CAPTION:
-            raise AssertionError(f"the box is titled {box.get('name')!r}")
+        compositor.wait_app("zenity")
+        wait_for(lambda: compositor.windows().get("zenity", {}).get("name") == STARTUP_CAPTION,
+                 what=f"the box titled {STARTUP_CAPTION!r} (windows {compositor.windows().keys()})")
         compositor.command('[app_id="zenity"] kill')
         wait_for(lambda: viewer.boxes_returned(), what="the box call to return")
         compositor.wait_app("shell-viewer")
