@@ -21,7 +21,8 @@ set -euo pipefail
 
 cache="${SHELL_VIEWER_ROOT_CACHE:-/var/cache/shell-viewer-ci/bookworm-minbase.tar.gz}"
 host_sources=/etc/apt/sources.list.d/debian.sources
-# A root made here carries this file; remove and create only touch such roots.
+# A root made here carries this file from the start ("ready" once complete);
+# remove and create only touch such roots, run only complete ones.
 marker=.shell-viewer-fresh-root
 
 die() {
@@ -114,8 +115,10 @@ remove_root() {
     [[ -e "$dir/$marker" ]] || [[ -z "$(ls -A "$dir")" ]] ||
         die "$dir is not a root made by $0; not deleting it"
     unmount_all "$dir"
+    # The marker last, so that an interrupted removal can be taken up again.
     # --one-file-system: never reach through a mount that is somehow left.
-    rm -rf --one-file-system -- "$dir"
+    find "$dir" -mindepth 1 -maxdepth 1 ! -name "$marker" -exec rm -rf --one-file-system -- {} +
+    rm -rf -- "$dir"
 }
 
 debootstrap_root() {
@@ -138,6 +141,7 @@ create_root() {
     local dir=$1 fresh_cache=""
     remove_root "$dir"
     mkdir -p "$dir"
+    : >"$dir/$marker"
     if [[ -f "$cache" ]] && [[ -n "$(find "$cache" -mtime -30)" ]]; then
         tar --numeric-owner -xzpf "$cache" -C "$dir"
     else
@@ -148,8 +152,8 @@ create_root() {
     fi
     if [[ -n "$fresh_cache" ]]; then
         mkdir -p "$(dirname "$cache")"
-        tar --numeric-owner -czpf "$cache.partial" -C "$dir" .
-        mv "$cache.partial" "$cache"
+        tar --numeric-owner --exclude="./$marker" -czpf "$cache.$$.partial" -C "$dir" .
+        mv "$cache.$$.partial" "$cache"
     fi
 
     # This machine's apt sources, nothing else.
@@ -160,15 +164,15 @@ create_root() {
     # A chroot has no init: packages must not try to start daemons in it.
     printf '#!/bin/sh\nexit 101\n' >"$dir/usr/sbin/policy-rc.d"
     chmod 755 "$dir/usr/sbin/policy-rc.d"
-    touch "$dir/$marker"
+    echo ready >"$dir/$marker"
 }
 
 run_in_root() {
     local dir=$1 status=0
     shift
     [[ $# -gt 0 ]] || usage
-    [[ -e "$dir/$marker" ]] || die "$dir is not a root made by '$0 create'"
-    exec 9>"$dir/$marker"
+    [[ "$(cat "$dir/$marker" 2>/dev/null)" == ready ]] || die "$dir is not a root made by '$0 create'"
+    exec 9<"$dir/$marker"
     flock -n 9 || die "another run is using $dir"
     # Leftovers of an interrupted run first.
     unmount_all "$dir"
