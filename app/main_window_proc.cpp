@@ -3,9 +3,8 @@
 #include "app/main_window_proc.h"
 
 #include "app/redraw_protocol.h"
-#include "app/viewer_state.h"
-#include "render/pixel_format.h"
-#include "render/scene_setup.h"
+#include "render/viewer_context.h"
+#include "state/viewer_state.h"
 #include "trackball/trackball.h"
 
 static const int leftButton = 1;
@@ -28,12 +27,7 @@ static int Toggled(int flag)
 
 static LRESULT OnCreate(HWND hWnd)
 {
-    viewerState.deviceContext = GetDC(hWnd);
-    ConfigurePixelFormat(viewerState.deviceContext);
-    BuildColorPalette(viewerState.deviceContext);
-    viewerState.renderContext = wglCreateContext(viewerState.deviceContext);
-    wglMakeCurrent(viewerState.deviceContext, viewerState.renderContext);
-    InitializeScene();
+    CreateViewerContext(hWnd);
     return 0;
 }
 
@@ -112,7 +106,9 @@ LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
 
     case WM_MOUSEMOVE:
         if (haveContext) {
-            DragTo(PointerX(lParam), PointerY(lParam));
+            if (DragTo(PointerX(lParam), PointerY(lParam))) {
+                RequestRedraw();
+            }
         }
         break;
 
@@ -127,7 +123,9 @@ LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
     case WM_LBUTTONUP:
         if (haveContext) {
             ReleaseCapture();
-            EndDrag(leftButton, PointerX(lParam), PointerY(lParam));
+            if (EndDrag(leftButton, PointerX(lParam), PointerY(lParam))) {
+                RequestRedraw();
+            }
             return 0;
         }
         break;

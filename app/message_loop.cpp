@@ -1,6 +1,6 @@
 #include "app/message_loop.h"
 
-#include "app/viewer_state.h"
+#include "state/viewer_state.h"
 
 BOOL RunMessageLoop(MSG* msg)
 {

@@ -1,7 +1,7 @@
 #include "app/redraw_protocol.h"
 
-#include "app/viewer_state.h"
 #include "render/frame_rendering.h"
+#include "state/viewer_state.h"
 
 void RequestRedraw(void)
 {

@@ -3,7 +3,7 @@
 
 #include "app/main_window_proc.h"
 #include "app/message_loop.h"
-#include "app/viewer_state.h"
+#include "state/viewer_state.h"
 
 static const char windowClassName[] = "OpenGL";
 // Windows-1252: the byte 0xB4 (acute accent) stands on each side of the p.

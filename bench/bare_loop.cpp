@@ -8,6 +8,11 @@
 // triangles, for comparison.
 //
 // Runs until it gets SDL_QUIT (SIGTERM, or the window's close button).
+//
+// With BARE_LOOP_STARTUP_BOX set it first shows a message box captioned with
+// that value, carrying the viewer's start-up text, and opens its window only
+// once the box is dismissed: the reference for the viewer's start-up, timed
+// from the same key on the same kind of box.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -15,12 +20,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/viewer_state.h"
 #include "model/mesh_model.h"
 #include "render/frame_rendering.h"
 #include "render/scene_setup.h"
+#include "state/viewer_state.h"
 
 static SDL_Window* window;
+
+// The viewer's start-up text, so that the box has the same size.
+static const char startupText[] = " mouse: touch the window image for movement----- ";
 
 // RenderFrame ends with SwapBuffers on the viewer's device context; here there
 // is only one window to swap.
@@ -64,6 +72,18 @@ int main()
         std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
         return 1;
     }
+    // OpenGL and its driver are loaded before any box, as the viewer's layer
+    // does: then neither side's start-up after the box pays for that.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
+        return 1;
+    }
+    const char* caption = std::getenv("BARE_LOOP_STARTUP_BOX");
+    if (caption != nullptr && SDL_ShowSimpleMessageBox(0, caption, startupText, nullptr) != 0) {
+        std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
+        return 1;
+    }
+
     // What the viewer's pixel format asks for: 8 colour bits, 16 depth bits,
     // double-buffered, an OpenGL 1.1 compatibility context.
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 3);

@@ -7,8 +7,10 @@ bench/run.sh builds everything and runs this. Measured:
               then both at once, side by side, which cancels the load others
               put on the machine
   idle CPU    after a click has stopped the model, the process's CPU over 5 s
-  start-up    Return on the start-up box -> first buffer swap, and where the
-              time goes (a second preload stamps the steps in between)
+  start-up    Return on the start-up box -> first buffer swap, as a ratio to
+              the bare loop's own (same box, same key, same swap counter),
+              alternated starts; and where the time goes on each side (a
+              second preload stamps the steps in between)
   allocations per frame in steady spinning, over 100 and over 1,000 frames,
               by origin (the program's binary vs. SDL, X, Mesa)
 
@@ -132,20 +134,20 @@ class Bench:
         self.alloc_counter = os.path.join(self.tools, "liballoc_counter.so")
         self.notes = []
 
+    def dismiss_startup_box(self):
+        """Presses Return on the start-up box once it is up; returns the
+        CLOCK_MONOTONIC time (ns) of the key's release."""
+        box = self.server.wait_window(STARTUP_CAPTION)
+        return int(subprocess.run([os.path.join(self.tools, "dismiss_box"), str(box[0])],
+                                  env=self.server.env(), check=True, stdout=subprocess.PIPE,
+                                  text=True).stdout)
+
     # --- the viewer -------------------------------------------------------
     def start_viewer(self, preload=None, extra_env=None):
-        """Starts the viewer, dismisses its box; returns (program, window, start-up ms)."""
+        """Starts the viewer, dismisses its box; returns (program, window)."""
         program = Program(self.server, [self.viewer], preload or self.swap_counter, extra_env or {})
-        box = self.server.wait_window(STARTUP_CAPTION)
-        released = int(subprocess.run([os.path.join(self.tools, "dismiss_box"), str(box[0])],
-                                      env=self.server.env(), check=True, stdout=subprocess.PIPE,
-                                      text=True).stdout)
-        window = self.server.wait_window(WINDOW_TITLE)
-        startup_ms = None
-        if preload is None:
-            _, first, _ = program.wait_swaps(1, timeout=30)
-            startup_ms = (first - released) / 1e6
-        return program, window, startup_ms
+        self.dismiss_startup_box()
+        return program, self.server.wait_window(WINDOW_TITLE)
 
     def quit_viewer(self, program, window):
         # Real key input (XTest) to the window with the focus, which must be the
@@ -157,8 +159,8 @@ class Bench:
             self.notes.append(f"viewer ended with {code} after Esc: {err.strip()}")
 
     def viewer_run(self):
-        """One viewer run: start-up, spinning frame rate, then idle CPU after a click."""
-        program, window, startup_ms = self.start_viewer()
+        """One viewer run: spinning frame rate, then idle CPU after a click."""
+        program, window = self.start_viewer()
         try:
             program.wait_swaps(self.warmup)
             fps = frame_rate(program, self.seconds)
@@ -180,28 +182,41 @@ class Bench:
             idle = {"cpu_percent": 100.0 * (ticks1 - ticks0) / CLOCK_TICKS / 5.0,
                     "ticks": ticks1 - ticks0, "frames": swaps1 - swaps0}
             self.quit_viewer(program, window)
-            return fps, startup_ms, idle
+            return fps, idle
         finally:
             program.close()
 
-    def startup_steps(self):
+    # --- start-up -----------------------------------------------------------
+    def start(self, side, preload=None, extra_env=None):
+        """One start of the viewer or of the bare loop with its start-up box, up
+        to the first swap; the program is ended again. Returns (ms from Return
+        on the box to the end of the first swap, release time in ns)."""
+        if side == "viewer":
+            program = Program(self.server, [self.viewer], preload or self.swap_counter,
+                              extra_env or {})
+        else:
+            program = Program(self.server, [os.path.join(self.tools, "bare_loop")],
+                              preload or self.swap_counter,
+                              {"BARE_LOOP_STARTUP_BOX": STARTUP_CAPTION, **(extra_env or {})})
+        try:
+            released = self.dismiss_startup_box()
+            _, first, _ = program.wait_swaps(1, timeout=30)
+            if side == "viewer":
+                self.quit_viewer(program, self.server.wait_window(WINDOW_TITLE))
+            else:
+                self.end_bare(program, "bare_loop")
+        finally:
+            program.close()
+        return (first - released) / 1e6, released
+
+    def startup_steps(self, side):
         """One start with the step stamps: {step: ms after Return on the box}."""
         handle, log_path = tempfile.mkstemp(prefix="stamps-")
         os.close(handle)
         stamps = os.path.join(self.tools, "libstartup_stamps.so")
         try:
-            program = Program(self.server, [self.viewer], f"{self.swap_counter} {stamps}",
-                              {"STARTUP_STAMPS_LOG": log_path})
-            try:
-                box = self.server.wait_window(STARTUP_CAPTION)
-                released = int(subprocess.run(
-                    [os.path.join(self.tools, "dismiss_box"), str(box[0])], env=self.server.env(),
-                    check=True, stdout=subprocess.PIPE, text=True).stdout)
-                window = self.server.wait_window(WINDOW_TITLE)
-                program.wait_swaps(1, timeout=30)
-                self.quit_viewer(program, window)
-            finally:
-                program.close()
+            _, released = self.start(side, f"{self.swap_counter} {stamps}",
+                                     {"STARTUP_STAMPS_LOG": log_path})
             steps = {}
             with open(log_path) as f:
                 for line in f:
@@ -214,7 +229,7 @@ class Bench:
     def side_by_side_run(self):
         """The viewer and the bare loop at once, in windows side by side: both
         see the same load at the same moments. Returns (viewer fps, bare fps)."""
-        viewer, window, _ = self.start_viewer()
+        viewer, window = self.start_viewer()
         bare = Program(self.server, [os.path.join(self.tools, "bare_loop")], self.swap_counter,
                        {"BARE_LOOP_X": str(window[2] + window[4] + 50)})
         try:
@@ -234,15 +249,18 @@ class Bench:
             bare.close()
 
     # --- the bare loops ----------------------------------------------------
+    def end_bare(self, program, name):
+        program.process.send_signal(signal.SIGTERM)  # SDL_QUIT
+        code, err = program.finish()
+        if code != 0:
+            self.notes.append(f"{name} ended with {code}: {err.strip()}")
+
     def bare_run(self, name):
         program = Program(self.server, [os.path.join(self.tools, name)], self.swap_counter, {})
         try:
             program.wait_swaps(self.warmup)
             fps = frame_rate(program, self.seconds)
-            program.process.send_signal(signal.SIGTERM)  # SDL_QUIT
-            code, err = program.finish()
-            if code != 0:
-                self.notes.append(f"{name} ended with {code}: {err.strip()}")
+            self.end_bare(program, name)
             return fps
         finally:
             program.close()
@@ -254,7 +272,7 @@ class Bench:
         extra = {"ALLOC_COUNTER_LOG": log_path, "ALLOC_COUNTER_WARMUP": str(self.warmup)}
         try:
             if which == "viewer":
-                program, window, _ = self.start_viewer(preload=self.alloc_counter, extra_env=extra)
+                program, window = self.start_viewer(preload=self.alloc_counter, extra_env=extra)
             else:
                 program = Program(self.server, [os.path.join(self.tools, which)],
                                   self.alloc_counter, extra)
@@ -321,10 +339,19 @@ def main():
     parser.add_argument("--warmup", type=int, default=30, help="frames before measuring")
     parser.add_argument("--side-by-side", type=int, default=5,
                         help="runs of the viewer and the bare loop at the same time")
+    parser.add_argument("--starts", type=int, default=10,
+                        help="start-ups of each side, alternated, for the start-up ratio")
+    parser.add_argument("--stamped-starts", type=int, default=5,
+                        help="start-ups of each side with the steps stamped")
     parser.add_argument("--skip-vertex-arrays", action="store_true",
                         help="alternate only the viewer and the bare loop")
     parser.add_argument("--skip-allocations", action="store_true")
+    parser.add_argument("--startup-only", action="store_true",
+                        help="measure only the start-up (no frame rate, idle CPU, allocations)")
     args = parser.parse_args()
+    if args.startup_only:
+        args.rounds = args.side_by_side = 0
+        args.skip_allocations = True
 
     load_before = os.getloadavg()
     with XServer(1920, 1080) as server:
@@ -334,14 +361,13 @@ def main():
             sides.append("bare_loop_vertex_arrays")
         fps = {side: [] for side in sides}
         cpu = {side: [] for side in sides}
-        startups, idles = [], []
+        idles = []
         for round_number in range(args.rounds):
             # Rotate the order so that no side always runs first or last.
             order = sides[round_number % len(sides):] + sides[:round_number % len(sides)]
             for side in order:
                 if side == "viewer":
-                    (rate, cpu_ms), startup_ms, idle = bench.viewer_run()
-                    startups.append(startup_ms)
+                    (rate, cpu_ms), idle = bench.viewer_run()
                     idles.append(idle)
                 else:
                     rate, cpu_ms = bench.bare_run(side)
@@ -356,7 +382,20 @@ def main():
             print(f"  side by side {round_number + 1}: viewer {side_by_side[-1][0]:6.1f} fps, "
                   f"bare loop {side_by_side[-1][1]:6.1f} fps", flush=True)
 
-        breakdowns = [bench.startup_steps() for _ in range(args.rounds)]
+        # Start-ups in pairs, the side that goes first swapping from pair to
+        # pair: each pair's two starts are neighbours in time.
+        startups = {"viewer": [], "bare_loop": []}
+        breakdowns = {"viewer": [], "bare_loop": []}
+        for pair in range(max(args.starts, args.stamped_starts)):
+            order = ["viewer", "bare_loop"] if pair % 2 == 0 else ["bare_loop", "viewer"]
+            if pair < args.starts:
+                for side in order:
+                    startups[side].append(bench.start(side)[0])
+                print(f"  start {pair + 1}: viewer {startups['viewer'][-1]:6.1f} ms, bare loop "
+                      f"{startups['bare_loop'][-1]:6.1f} ms", flush=True)
+            if pair < args.stamped_starts:
+                for side in order:
+                    breakdowns[side].append(bench.startup_steps(side))
 
         allocations = {}
         if not args.skip_allocations:
@@ -365,12 +404,39 @@ def main():
                 allocations[which] = bench.allocations(which)
     load_after = os.getloadavg()
 
+    print()
+    print(f"Machine: {os.cpu_count()} cores, shared; load averages (1, 5, 15 min) "
+          f"{'/'.join(f'{v:.2f}' for v in load_before)} before, "
+          f"{'/'.join(f'{v:.2f}' for v in load_after)} after")
+    if args.rounds:
+        print_frame_rates(args, sides, fps, cpu)
+    if side_by_side:
+        pair_ratios = [v / b for v, b in side_by_side if b > 0]
+        print(f"Frame rate side by side (both at once, {args.seconds:g} s, windows not overlapping):")
+        print(f"  viewer {median([v for v, _ in side_by_side]):.1f} fps, bare loop "
+              f"{median([b for _, b in side_by_side]):.1f} fps; viewer / bare loop "
+              f"{median(pair_ratios):.3f} (median of {', '.join(f'{r:.3f}' for r in pair_ratios)})"
+              f"   target >= 0.97")
+    if idles:
+        print("Idle CPU after a click stopped the model, over 5 s:")
+        for idle in idles:
+            print(f"  {idle['cpu_percent']:.1f} % ({idle['ticks']} ticks of 1/{CLOCK_TICKS} s), "
+                  f"{idle['frames']} frames")
+        print(f"  median {median([i['cpu_percent'] for i in idles]):.1f} %   target 0 %")
+    if args.starts:
+        print_startup(startups)
+    if args.stamped_starts:
+        print_startup_steps(breakdowns)
+    print_allocations(allocations)
+
+    for note in bench.notes:
+        print("NOTE:", note)
+
+
+def print_frame_rates(args, sides, fps, cpu):
     viewer_fps = median(fps["viewer"])
     bare_fps = median(fps["bare_loop"])
     arrays_fps = median(fps.get("bare_loop_vertex_arrays", []))
-    print()
-    print(f"Machine: {os.cpu_count()} cores, load average {load_before[0]:.2f} before, "
-          f"{load_after[0]:.2f} after (others share it)")
     print(f"Frame rate, {args.rounds} alternated runs of {args.seconds:g} s each (median, all runs):")
     for side in sides:
         runs = ", ".join(f"{v:.1f}" for v in fps[side])
@@ -392,32 +458,34 @@ def main():
     print(f"  bare loop / viewer: {median(cpu_ratios):.3f} (median of the rounds' ratios "
           f"{', '.join(f'{r:.3f}' for r in cpu_ratios)}; above 1: the viewer needs less)")
 
-    if side_by_side:
-        pair_ratios = [v / b for v, b in side_by_side if b > 0]
-        print(f"Frame rate side by side (both at once, {args.seconds:g} s, windows not overlapping):")
-        print(f"  viewer {median([v for v, _ in side_by_side]):.1f} fps, bare loop "
-              f"{median([b for _, b in side_by_side]):.1f} fps; viewer / bare loop "
-              f"{median(pair_ratios):.3f} (median of {', '.join(f'{r:.3f}' for r in pair_ratios)})"
-              f"   target >= 0.97")
 
-    print("Idle CPU after a click stopped the model, over 5 s:")
-    for idle in idles:
-        print(f"  {idle['cpu_percent']:.1f} % ({idle['ticks']} ticks of 1/{CLOCK_TICKS} s), "
-              f"{idle['frames']} frames")
-    print(f"  median {median([i['cpu_percent'] for i in idles]):.1f} %   target 0 %")
+def print_startup(startups):
+    viewer, bare = startups["viewer"], startups["bare_loop"]
+    ratios = [v / b for v, b in zip(viewer, bare) if b > 0]
+    print(f"Start-up, Return on the start-up box -> end of the first buffer swap, "
+          f"{len(viewer)} alternated starts of each:")
+    print(f"  viewer    median {median(viewer):6.1f} ms   [{', '.join(f'{v:.1f}' for v in viewer)}]")
+    print(f"  bare loop median {median(bare):6.1f} ms   [{', '.join(f'{v:.1f}' for v in bare)}]")
+    print(f"  viewer / bare loop: {median(viewer) / median(bare):.3f} (ratio of the medians)   "
+          f"target <= 1.10; {median(ratios):.3f} (median of the pairs' ratios "
+          f"{', '.join(f'{r:.3f}' for r in ratios)})")
 
-    print("Start-up, Return on the box -> first buffer swap:")
-    print(f"  median {median(startups):.1f} ms   [{', '.join(f'{s:.1f}' for s in startups)}]"
-          f"   target <= 50 ms")
 
-    if breakdowns:
-        print(f"  where it goes, median of {len(breakdowns)} starts with the steps stamped "
-              f"(ms after Return):")
-        for step in ("box-closed", "window-created", "context-created", "shown", "first-draw-sent",
-                     "first-swap-called", "first-swap-done"):
-            values = [b[step] for b in breakdowns if step in b]
-            print(f"    {step:18s} {median(values):7.1f}")
+def print_startup_steps(breakdowns):
+    count = len(breakdowns["viewer"])
+    print(f"  where it goes, median of {count} starts of each with the steps stamped "
+          f"(ms after Return):")
+    print(f"    {'step':18s} {'viewer':>8s} {'bare loop':>10s}")
+    for step in ("box-closed", "window-created", "context-created", "shown", "first-draw-sent",
+                 "first-swap-called", "first-swap-done"):
+        cells = []
+        for side in ("viewer", "bare_loop"):
+            values = [b[step] for b in breakdowns[side] if step in b]
+            cells.append(f"{median(values):.1f}" if values else "-")
+        print(f"    {step:18s} {cells[0]:>8s} {cells[1]:>10s}")
 
+
+def print_allocations(allocations):
     for which, windows in allocations.items():
         print(f"Allocations per frame while spinning, {which}:")
         for frames in sorted(windows):
@@ -432,9 +500,6 @@ def main():
                 print(f"      stack as first seen: {' <- '.join(stack[:10])}")
         if which == "viewer":
             print("  target: program (our code and our layer) 0 per frame")
-
-    for note in bench.notes:
-        print("NOTE:", note)
 
 
 if __name__ == "__main__":

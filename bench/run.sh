@@ -2,7 +2,9 @@
 # Builds the viewer (as the linux preset does: RelWithDebInfo) with the
 # benchmark tools, then runs the benchmarks under a private Xvfb and prints
 # the figures. Not part of the test suite.
-# Usage: bench/run.sh [--rounds N] [--seconds S] [--warmup FRAMES] [--skip-allocations]
+# Usage: bench/run.sh [--rounds N] [--side-by-side N] [--seconds S] [--warmup FRAMES]
+#        [--starts N] [--stamped-starts N] [--skip-vertex-arrays] [--skip-allocations]
+#        [--startup-only]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build/bench"

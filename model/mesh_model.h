@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/vec3.h"
+#include "state/vec3.h"
 
 // One triangle: vertex, normal and texture-coordinate indices per corner.
 struct MeshTriangle {

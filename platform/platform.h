@@ -160,7 +160,6 @@ struct LOGPALETTE {
 };
 
 // Window messages.
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_SIZE 0x0005
@@ -198,7 +197,6 @@ struct LOGPALETTE {
 #define VK_ESCAPE 0x1B
 #define VK_F1 0x70
 #define VK_F4 0x73
-#define VK_F10 0x79
 
 // Key-message lParam: the Alt key was down.
 #define KF_ALTDOWN 0x2000
@@ -226,7 +224,6 @@ struct LOGPALETTE {
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_SHOW 5
-#define SW_SHOWDEFAULT 10
 
 // SetWindowPos.
 #define HWND_TOP ((HWND)0)
@@ -262,10 +259,7 @@ struct LOGPALETTE {
 #define PFD_MAIN_PLANE 0
 #define PFD_DOUBLEBUFFER 0x00000001
 #define PFD_DRAW_TO_WINDOW 0x00000004
-#define PFD_DRAW_TO_BITMAP 0x00000008
-#define PFD_SUPPORT_GDI 0x00000010
 #define PFD_SUPPORT_OPENGL 0x00000020
-#define PFD_GENERIC_FORMAT 0x00000040
 #define PFD_NEED_PALETTE 0x00000080
 
 // Resources. On Windows the linker puts them into the module; here the build
@@ -276,6 +270,11 @@ struct PlatformResource {
     const BYTE* bytes;
     DWORD size;
 };
+
+// The functions have C names, as <windows.h> gives them: a test or a
+// preloaded library can stand in for one by its plain name.
+extern "C" {
+
 extern const PlatformResource platformResources[];
 
 // The program's entry point; the backend's main() calls it.
@@ -327,5 +326,7 @@ BOOL WINAPI SwapBuffers(HDC dc);
 HGLRC WINAPI wglCreateContext(HDC dc);
 BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context);
 BOOL WINAPI wglDeleteContext(HGLRC context);
+
+} // extern "C"
 
 #endif

@@ -1,9 +1,9 @@
 #include "render/frame_rendering.h"
 
-#include "app/viewer_state.h"
 #include "model/mesh_model.h"
 #include "platform/platform.h"
 #include "render/rotation_orthonormalize.h"
+#include "state/viewer_state.h"
 
 static const float fogOnBackground[4] = {0.5f, 0.25f, 0.25f, 1.0f};
 static const float fogOffBackground[4] = {0.4f, 0.0f, 0.5f, 1.0f};

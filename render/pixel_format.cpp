@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "app/viewer_state.h"
 #include "render/palette_ramp.h"
+#include "state/viewer_state.h"
 
 // palNumEntries is a WORD: a logical palette has fewer than 2^16 entries.
 // (Palette displays have 8 bits or fewer.)

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "app/viewer_state.h"
 #include "platform/platform.h"
+#include "state/viewer_state.h"
 
 // Not the float nearest 0.243 (0x3E78D4FE) but the one above it.
 static const float fogDensity = std::bit_cast<float>(UINT32_C(0x3E78D4FF));

@@ -8,20 +8,27 @@
 # to install.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
+# On Wayland SDL shows the message box by running zenity, and the window gets
+# its title bar from libdecor's plugin where the compositor draws none.
+run_packages=(zenity libdecor-0-plugin-1-cairo)
 # A virtual X server to run on when no display is reachable; xfonts-base lets
 # the message box draw its text there.
 headless_packages=(xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick)
 # desktop-file-utils: desktop-file-validate checks the installed menu entry.
 # libxtst-dev: the random-input test sends real input through XTest.
 test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev)
+# Real desktops: a window manager on Xvfb and its EWMH requests (openbox,
+# wmctrl); a headless Wayland compositor, its screenshots and key input
+# (sway, grim, wtype).
+test_packages+=(openbox wmctrl sway grim wtype)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
 # The Debian package: dpkg-shlibdeps (dpkg-dev, which finds the programs with
 # file), lintian, man to render the manual page. The Windows installer: nsis;
 # 7zip lists and extracts what a setup program carries.
 package_packages=(dpkg-dev file lintian man-db groff-base nsis 7zip desktop-file-utils python3)
 
-packages=("${build_packages[@]}" "${headless_packages[@]}")
+packages=("${build_packages[@]}" "${run_packages[@]}" "${headless_packages[@]}")
 for option in "$@"; do
     case "$option" in
     --tests) packages+=("${test_packages[@]}") ;;

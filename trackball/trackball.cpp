@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "app/redraw_protocol.h"
-#include "app/viewer_state.h"
+#include "state/viewer_state.h"
 
 // The float nearest pi/2 (bit pattern 0x3FC90FDB), used as a float would be.
 static const double quarterTurn = 1.5707964f;
@@ -44,10 +43,10 @@ void BeginDrag(int button, int x, int y)
                     &viewerState.lastSpherePoint);
 }
 
-void DragTo(int x, int y)
+int DragTo(int x, int y)
 {
     if (viewerState.dragActive == 0) {
-        return;
+        return 0;
     }
     Vec3 current;
     ProjectToSphere(x, y, viewerState.windowWidth, viewerState.windowHeight, &current);
@@ -65,13 +64,13 @@ void DragTo(int x, int y)
     viewerState.rotationAxis.z = (float)((double)last.x * current.y - (double)last.y * current.x);
 
     viewerState.lastSpherePoint = current;
-    RequestRedraw();
+    return 1;
 }
 
-void EndDrag(int button, int x, int y)
+int EndDrag(int button, int x, int y)
 {
     if (button != leftButton || viewerState.rotationActive != 1) {
-        return;
+        return 0;
     }
     viewerState.dragActive = 0;
     if (x == viewerState.dragStartX && y == viewerState.dragStartY) {
@@ -82,5 +81,5 @@ void EndDrag(int button, int x, int y)
     } else {
         viewerState.spinContinues = 1;
     }
-    RequestRedraw();
+    return 1;
 }

@@ -50,36 +50,36 @@ Vec ToDouble(Float3 a) { return {a.x, a.y, a.z}; }
 bool SameBits(Float3 a, Float3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The shell: a tube of rings along a logarithmic helix about the y axis.
-constexpr int kRingCount = 200;
-constexpr int kPointsPerRing = 19;
-constexpr double kPi = std::numbers::pi;
-const double kTurnPerRing = 3150.0 / 199.0 * kPi / 180.0;  // 8.75 turns in all
-constexpr double kShrinkPerRadian = 0.045;                  // growth rate of the spiral
-constexpr Vec kFirstCentre = {5.854, 19.403, 0.0};
-constexpr Vec kSpiralPole = {0.0, -22.5, 0.0};  // the point the spiral closes in on
-constexpr double kFirstRadius = 5.890;
-constexpr Vec kUp = {0.0, 1.0, 0.0};
+constexpr int ringCount = 200;
+constexpr int pointsPerRing = 19;
+constexpr double pi = std::numbers::pi;
+const double turnPerRing = 3150.0 / 199.0 * pi / 180.0;  // 8.75 turns in all
+constexpr double shrinkPerRadian = 0.045;                  // growth rate of the spiral
+constexpr Vec firstCentre = {5.854, 19.403, 0.0};
+constexpr Vec spiralPole = {0.0, -22.5, 0.0};  // the point the spiral closes in on
+constexpr double firstRadius = 5.890;
+constexpr Vec upAxis = {0.0, 1.0, 0.0};
 
 // Corners of the first face as they lie on the shell the viewer reproduces: A on
 // ring 1, B and C on ring 0. Nothing else fixes where the points sit within
 // their rings, so the in-ring turn is fitted to these.
-constexpr Vec kFirstFaceA = {10.72, 16.32, 2.41};
-constexpr Vec kFirstFaceB = {10.22, 15.48, -0.48};
-constexpr Vec kFirstFaceC = {11.22, 16.99, 0.20};
+constexpr Vec firstFaceA = {10.72, 16.32, 2.41};
+constexpr Vec firstFaceB = {10.22, 15.48, -0.48};
+constexpr Vec firstFaceC = {11.22, 16.99, 0.20};
 
-double Shrink(int ring) { return std::exp(-kShrinkPerRadian * kTurnPerRing * ring); }
+double Shrink(int ring) { return std::exp(-shrinkPerRadian * turnPerRing * ring); }
 
 Vec RingCentre(int ring)
 {
-    const double angle = kTurnPerRing * ring;
-    const Vec offset = kFirstCentre - kSpiralPole;
+    const double angle = turnPerRing * ring;
+    const Vec offset = firstCentre - spiralPole;
     // Turning so that atan2(z, x) grows from ring to ring.
     const Vec turned = {offset.x * std::cos(angle) - offset.z * std::sin(angle), offset.y,
                         offset.x * std::sin(angle) + offset.z * std::cos(angle)};
-    return kSpiralPole + turned * Shrink(ring);
+    return spiralPole + turned * Shrink(ring);
 }
 
-double RingRadius(int ring) { return kFirstRadius * Shrink(ring); }
+double RingRadius(int ring) { return firstRadius * Shrink(ring); }
 
 // A ring's plane is perpendicular to the line through its neighbours' centres.
 // Within the plane, angles are measured from the level direction (horizontal,
@@ -92,11 +92,11 @@ struct RingFrame {
 RingFrame MakeRingFrame(int ring)
 {
     const int before = ring > 0 ? ring - 1 : 0;
-    const int after = ring < kRingCount - 1 ? ring + 1 : kRingCount - 1;
+    const int after = ring < ringCount - 1 ? ring + 1 : ringCount - 1;
     RingFrame frame;
     frame.centre = RingCentre(ring);
     frame.axis = Normalized(RingCentre(after) - RingCentre(before));
-    frame.level = Normalized(Cross(frame.axis, kUp));
+    frame.level = Normalized(Cross(frame.axis, upAxis));
     frame.across = Cross(frame.axis, frame.level);
     frame.radius = RingRadius(ring);
     return frame;
@@ -108,7 +108,7 @@ double AngleInRing(const RingFrame& frame, Vec point)
     return std::atan2(Dot(offset, frame.across), Dot(offset, frame.level));
 }
 
-double Wrapped(double angle) { return std::remainder(angle, 2.0 * kPi); }
+double Wrapped(double angle) { return std::remainder(angle, 2.0 * pi); }
 
 // Point j of ring i sits at startAngle + i * twistPerRing + j * 2pi/19. B and C
 // are points 0 and 1 of ring 0; A is point 1 of ring 1. The points turn
@@ -121,28 +121,28 @@ struct InRingTurn {
 
 InRingTurn FitInRingTurn()
 {
-    const double step = 2.0 * kPi / kPointsPerRing;
+    const double step = 2.0 * pi / pointsPerRing;
     const RingFrame ring0 = MakeRingFrame(0);
     const RingFrame ring1 = MakeRingFrame(1);
-    const double angleB = AngleInRing(ring0, kFirstFaceB);
-    const double angleC = AngleInRing(ring0, kFirstFaceC);
+    const double angleB = AngleInRing(ring0, firstFaceB);
+    const double angleC = AngleInRing(ring0, firstFaceC);
     InRingTurn turn;
     turn.startAngle = angleB + Wrapped(angleC - step - angleB) / 2.0;
-    turn.twistPerRing = Wrapped(AngleInRing(ring1, kFirstFaceA) - step - turn.startAngle);
+    turn.twistPerRing = Wrapped(AngleInRing(ring1, firstFaceA) - step - turn.startAngle);
     return turn;
 }
 
-using Rings = std::vector<std::array<Float3, kPointsPerRing>>;
+using Rings = std::vector<std::array<Float3, pointsPerRing>>;
 
 Rings MakeRings()
 {
     const InRingTurn turn = FitInRingTurn();
-    Rings rings(kRingCount);
-    for (int i = 0; i < kRingCount; ++i) {
+    Rings rings(ringCount);
+    for (int i = 0; i < ringCount; ++i) {
         const RingFrame frame = MakeRingFrame(i);
-        for (int j = 0; j < kPointsPerRing; ++j) {
+        for (int j = 0; j < pointsPerRing; ++j) {
             const double angle =
-                turn.startAngle + turn.twistPerRing * i + 2.0 * kPi * j / kPointsPerRing;
+                turn.startAngle + turn.twistPerRing * i + 2.0 * pi * j / pointsPerRing;
             const Vec radial = frame.level * std::cos(angle) + frame.across * std::sin(angle);
             rings[i][j] = ToFloat(frame.centre + radial * frame.radius);
         }
@@ -159,13 +159,13 @@ using Face = std::array<int, 3>;
 std::vector<Face> MakeFaces()
 {
     std::vector<Face> faces;
-    for (int i = 0; i + 1 < kRingCount; ++i) {
-        for (int j = 0; j < kPointsPerRing; ++j) {
-            const int next = (j + 1) % kPointsPerRing;
-            const int a = i * kPointsPerRing + j;
-            const int b = i * kPointsPerRing + next;
-            const int c = (i + 1) * kPointsPerRing + next;
-            const int d = (i + 1) * kPointsPerRing + j;
+    for (int i = 0; i + 1 < ringCount; ++i) {
+        for (int j = 0; j < pointsPerRing; ++j) {
+            const int next = (j + 1) % pointsPerRing;
+            const int a = i * pointsPerRing + j;
+            const int b = i * pointsPerRing + next;
+            const int c = (i + 1) * pointsPerRing + next;
+            const int d = (i + 1) * pointsPerRing + j;
             faces.push_back({c, a, b});
             faces.push_back({c, d, a});
         }
@@ -183,13 +183,13 @@ struct Mesh {
     int reusedNormalPairs = 0;
 };
 
-constexpr int kZeroNormal = 1;
+constexpr int zeroNormal = 1;
 
 Mesh MakeMesh()
 {
     const Rings rings = MakeRings();
     const std::vector<Face> faces = MakeFaces();
-    auto point = [&](int id) { return rings[id / kPointsPerRing][id % kPointsPerRing]; };
+    auto point = [&](int id) { return rings[id / pointsPerRing][id % pointsPerRing]; };
 
     Mesh mesh;
     // First face of each edge, to find a face's earlier edge-neighbours.
@@ -240,9 +240,9 @@ Mesh MakeMesh()
         const int A = f[0], B = f[1], C = f[2];
         const std::array<std::pair<std::array<int, 3>, int>, 4> records = {{
             {{A, B, C}, normalPair[g].first},
-            {{A, C, A}, kZeroNormal},
+            {{A, C, A}, zeroNormal},
             {{C, B, A}, normalPair[g].second},
-            {{A, C, A}, kZeroNormal},
+            {{A, C, A}, zeroNormal},
         }};
         for (const auto& [corners, normalIndex] : records) {
             Triangle t;

@@ -1,4 +1,6 @@
 // Modal message boxes.
+#include <cstdio>
+
 #include "platform/sdl/backend.h"
 
 using namespace sdl_backend;
@@ -13,8 +15,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     // One OK button that Enter and Esc both press; the call returns only
     // when the box is dismissed.
     if (SDL_ShowSimpleMessageBox(flags, title.c_str(), message.c_str(), parent) != 0) {
-        // No box could be shown: the text still has to reach someone.
-        SDL_Log("%s: %s", title.c_str(), message.c_str());
+        // No box could be shown (on Wayland SDL needs zenity for one; on X11
+        // a font). The text still has to reach someone, and nobody may take
+        // it for a box that was shown and dismissed: 0 is failure.
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+        std::fprintf(stderr, "shell-viewer: no message box could be shown (%s): its text is above\n",
+                     SDL_GetError());
         return 0;
     }
     ActivateWindow(ActiveWindow());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/x11_errors.h"
 
 static PlatformModule programModule = {0};
 
@@ -58,12 +59,22 @@ int main(int argc, char** argv)
         // No compositor named: probing for one only prints libwayland's noise.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
+    sdl_backend::InstallX11ErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        sdl_backend::KeepX11ErrorHandlersFor(nullptr);
         return FailNoDisplay();
     }
+    sdl_backend::KeepX11ErrorHandlersFor(SDL_GetCurrentVideoDriver());
     if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && !driverChosenByUser) {
         SDL_Quit();
         return FailNoDisplay();
+    }
+    // WM_CHAR is built from SDL's text events. SDL leaves them off when it
+    // takes the display for one typed on a screen keyboard only (on Wayland:
+    // no keyboard on the seat yet, but a text-input protocol), and a keyboard
+    // that comes later would type nothing.
+    if (!SDL_IsTextInputActive()) {
+        SDL_StartTextInput();
     }
 
     // Load OpenGL and its driver now, while the start-up box is up, and not

@@ -376,11 +376,40 @@ static void PostQuit(int exitCode)
     quitCode = exitCode;
 }
 
+// True when the program shows windows and the window system shows none of
+// them: all minimized, or unmapped by the window manager.
+static bool ShownWindowsAllHidden()
+{
+    bool anyShown = false;
+    for (PlatformWindow* window : Windows()) {
+        if (!window->visible || window->sdl == nullptr) {
+            continue; // hidden by the program itself
+        }
+        anyShown = true;
+        if (!(SDL_GetWindowFlags(window->sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) {
+            return false;
+        }
+    }
+    return anyShown;
+}
+
 static bool Peek(MSG* msg, bool remove)
 {
     PumpEvents();
-    if (!NextMessage(msg)) {
-        return false;
+    while (!NextMessage(msg)) {
+        if (!ShownWindowsAllHidden()) {
+            return false;
+        }
+        // Nobody can see a frame drawn now. Saying "nothing waits" would send
+        // the caller's idle loop round drawing frames for nobody; wait for
+        // the next event instead (a restore, input, a close, a signal), so
+        // the process sleeps while its windows are minimized.
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) {
+            return false;
+        }
+        TranslateEvent(event);
+        PumpEvents();
     }
     if (remove) {
         RemoveMessage(*msg);

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/window_manager_states.h"
+#include "platform/sdl/x11_errors.h"
 
 namespace sdl_backend {
 
@@ -121,6 +123,7 @@ bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL)
         return false;
     }
     if (window->sdl != nullptr) {
+        NoteNativeWindowDestroyed(window->sdl);
         SDL_DestroyWindow(window->sdl);
     }
     window->sdl = replacement;
@@ -135,6 +138,7 @@ void ReleaseWindowResources(PlatformWindow* window)
         window->spareContext = nullptr;
     }
     if (window->sdl != nullptr) {
+        NoteNativeWindowDestroyed(window->sdl);
         SDL_DestroyWindow(window->sdl);
         window->sdl = nullptr;
     }
@@ -282,7 +286,7 @@ BOOL WINAPI DestroyWindow(HWND window)
 
 BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
-    (void)insertAfter; // only HWND_TOP: there is one top-level window per program
+    (void)insertAfter; // any place in the z order is taken as HWND_TOP: the window is raised
     if (!IsWindow(window)) {
         return FALSE;
     }
@@ -304,11 +308,24 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
         cy = std::max(cy, 1);
         window->width = cx;
         window->height = cy;
+        // A maximized or full-screen window takes no size until it leaves
+        // that state, as Windows takes it out when a program sizes it.
+        if (window->sdl != nullptr) {
+            LeaveWindowManagerSizing(window->sdl, cx, cy);
+        }
         if (cx != currentWidth || cy != currentHeight) {
+            int newWidth = cx;
+            int newHeight = cy;
             if (window->sdl != nullptr) {
                 SDL_SetWindowSize(window->sdl, cx, cy);
+                SDL_GetWindowSize(window->sdl, &newWidth, &newHeight);
             }
-            resized = true;
+            // Only a size that really changed is news (a compositor may hold
+            // a full-screen size), else the handler that forces its size
+            // would be re-entered for ever.
+            resized = newWidth != currentWidth || newHeight != currentHeight;
+            cx = newWidth;
+            cy = newHeight;
         }
     }
     if (!(flags & SWP_NOZORDER) && window->visible) {

@@ -4,11 +4,15 @@ Each test gets its own X server (-noreset, display picked with -displayfd), so
 no state leaks between tests. Input goes through XTest (xdotool); pixels are
 read back from the X server (xwd). Every viewer run sits under `timeout -s KILL`.
 
+Tests wait on the viewer's own signals, never on time (see Viewer.fence,
+Viewer.sync, Viewer.wait_swaps and Viewer.dismiss_box).
+
 The same journeys drive the Windows build under Wine: SHELL_VIEWER_COMMAND is
 then the Wine loader and the .exe, and SHELL_VIEWER_WINESERVER names the
 wineserver of the prepared WINEPREFIX (see tests/windows/wine_prefix.sh).
 """
 import codecs
+import mmap
 import os
 import re
 import shlex
@@ -140,43 +144,69 @@ class XServer:
     def wait_window(self, title, timeout=15):
         return wait_for(lambda: self.window_titled(title), timeout, what=f"window {title!r}")
 
-    def client_area(self, window):
-        """(x, y, width, height) of a window's client area on the screen. Wine
-        draws the frame itself and gives an OpenGL client area a child window;
-        a window without children is all client area."""
+    def client_child(self, window):
+        """(id, x, y, width, height) of a window's one child, or None. Wine
+        draws the frame itself and gives an OpenGL client area a child
+        window."""
         out = self.run("xwininfo", "-tree", "-id", str(window[0])).stdout
-        children = re.findall(r"^\s+0x[0-9a-f]+ .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$",
+        children = re.findall(r"^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$",
                               out, re.MULTILINE)
-        if len(children) == 1:
-            width, height, x, y = (int(v) for v in children[0])
-            return (x, y, width, height)
-        return window[2:]
+        if len(children) != 1:
+            return None
+        wid, width, height, x, y = children[0]
+        return (int(wid, 16), int(x), int(y), int(width), int(height))
+
+    def client_area(self, window):
+        """(x, y, width, height) of a window's client area on the screen; a
+        window without a child is all client area."""
+        child = self.client_child(window)
+        return child[1:] if child else window[2:]
+
+    def client_shot(self, window):
+        """The client area's pixels as the server has them, from the window
+        that shows it alone: a quarter of a whole-screen capture, and as much
+        quicker. Pixel (0, 0) is the client area's top-left corner."""
+        child = self.client_child(window)
+        wid = child[0] if child else window[0]
+        return Screenshot(self.run_bytes("xwd", "-id", str(wid), "-silent"))
+
+    def client_picture(self, window):
+        """The client area's pixels as bytes, for comparing two pictures."""
+        shot = self.client_shot(window)
+        return shot.region(0, 0, shot.width, shot.height)
 
     def wait_no_window(self, title, timeout=10):
         wait_for(lambda: self.window_titled(title) is None, timeout, what=f"{title!r} to go")
 
-    def dismiss_box(self, wid, key="Return"):
-        """Focuses a message box and types a key into it, until the box goes.
-        A key typed into a box the very moment it gets the focus can be lost
-        (Wine has dropped the press and delivered only the release), so the
-        key is typed again while the box stays up."""
-        for _ in range(3):
-            focused = self.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
-            if focused.returncode == 0:
-                self.run("xdotool", "key", "--window", str(wid), key, check=False)
-            try:
-                wait_for(lambda: not self.is_viewable(wid), timeout=3, what="the box to go")
-                return
-            except AssertionError:
-                pass
-        raise AssertionError(f"the box {wid:#x} did not go on {key}")
+    def window_title(self, wid):
+        """The title of a window, or None once no such window exists."""
+        out = self.run("xwininfo", "-id", str(wid), check=False).stdout
+        m = re.search(r'^xwininfo: Window id: 0x[0-9a-f]+ "(.*)"$', out, re.MULTILINE)
+        return m.group(1) if m else None
+
+    def listens_to_keys(self, wid):
+        """True once some client of a window selects its key events: a key
+        sent before that is lost."""
+        out = self.run("xwininfo", "-events", "-id", str(wid), check=False).stdout
+        wanted = re.search(r"Someone wants these events:\n((?:\s+\S+\n)*)", out)
+        return bool(wanted) and "KeyPress" in wanted.group(1).split()
 
     # --- input -------------------------------------------------------------
     def key(self, *keys):
         self.run("xdotool", "key", "--delay", "30", *keys)
 
+    def pointer(self):
+        """(x, y) of the pointer on the screen."""
+        out = self.run("xdotool", "getmouselocation", "--shell").stdout
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
     def move(self, x, y):
-        self.run("xdotool", "mousemove", "--sync", str(x), str(y))
+        """Moves the pointer and returns once the server has moved it. (A
+        move to where the pointer already is moves nothing, and xdotool's
+        --sync would wait for a motion that never comes.)"""
+        if self.pointer() != (x, y):
+            self.run("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def press(self, button=1):
         self.run("xdotool", "mousedown", str(button))
@@ -194,6 +224,35 @@ class XServer:
     def run_bytes(self, *command):
         return subprocess.run(list(command), env=self.env(), check=True,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
+
+
+class NoServer(XServer):
+    """A display number that no X server answers on, held so for as long as
+    the context lasts. Other X servers on the machine (other test runs) pick
+    free numbers too: a number is kept from them by its lock file, which
+    names this live process, as a running server's would."""
+
+    FIRST = 400  # away from the low numbers that servers usually take
+
+    def __enter__(self):
+        for number in range(self.FIRST, self.FIRST + 200):
+            lock = f"/tmp/.X{number}-lock"
+            try:
+                handle = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            os.write(handle, b"%10d\n" % os.getpid())
+            os.close(handle)
+            self.lock = lock
+            self.display = f":{number}"
+            if subprocess.run(["xdpyinfo"], env=self.env(), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode != 0:
+                return self
+            os.unlink(lock)  # a server without a lock file answers there
+        raise RuntimeError("no free display number")
+
+    def __exit__(self, *exc):
+        os.unlink(self.lock)
 
 
 class Screenshot:
@@ -233,25 +292,147 @@ class Screenshot:
                    if predicate(self.pixel(xx, yy)))
 
 
-# Wine's relay trace of MessageBoxA, the one DLL entry point the prefix has it
-# trace (window procedure calls are traced too, into the same file):
-#   Call user32.MessageBoxA(owner,address "text",address "caption",type) ret=...
+# --- what the viewer is doing --------------------------------------------
+#
+# Tests wait on the viewer's own signals, never on time: how many frames it
+# has swapped, whether it has taken a key, whether it sleeps waiting for
+# input. The Linux build reports them through the preloaded state probe's
+# shared record (state_probe.cpp); the Windows build under Wine through Wine's
+# relay trace of the calls that show them.
+
+# The fence key: one the viewer ignores, that types no character and asks for
+# no frame, and that no window manager takes for itself.
+FENCE_KEY = "Pause"
+FENCE_VIRTUAL_KEY = 0x13  # VK_PAUSE
+
+
+class ProbeRecord:
+    """The state probe's shared record: native 64-bit words, each written
+    atomically on its own (see SharedRecord in state_probe.cpp)."""
+    WORDS = ("marks", "swaps", "fence_keys", "waiting_after")
+    SIZE = 8 * len(WORDS)
+
+    def __init__(self):
+        handle, self.path = tempfile.mkstemp(prefix="probe-record-")
+        os.write(handle, bytes(self.SIZE))
+        self.map = mmap.mmap(handle, self.SIZE)
+        os.close(handle)
+
+    def word(self, name):
+        at = 8 * self.WORDS.index(name)
+        return struct.unpack_from("=Q", self.map, at)[0]
+
+    def swaps(self):
+        return self.word("swaps")
+
+    def keys_taken(self):
+        return self.word("fence_keys")
+
+    def idle_after(self, keys):
+        """True when the viewer sleeps in a wait it began after taking that
+        many fence keys: it has handled all input up to the last of them and
+        has no frame to draw."""
+        return self.word("waiting_after") > keys
+
+    def close(self):
+        self.map.close()
+        os.unlink(self.path)
+
+
+# Wine's relay trace, one line per call and return of the DLL entry points
+# the prefix names (tests/windows/wine_prefix.sh), and of window procedures:
+#   0024:Call user32.MessageBoxA(owner,address "text",address "caption",type) ret=...
+#   0024:Ret  user32.MessageBoxA() retval=00000001 ret=...
+#   0024:Call window proc 0x... (hwnd=0x...,msg=WM_KEYUP,wp=00000013,lp=...)
 # Strings are C-escaped: \n, \", \\ and \xNN for other bytes.
 RELAYED_MESSAGEBOX = re.compile(rb'Call user32\.MessageBoxA\([0-9a-f]+,[0-9a-f]+ "((?:[^"\\]|\\.)*)",'
                                 rb'[0-9a-f]+ "((?:[^"\\]|\\.)*)",([0-9a-f]+)\)')
+RELAYED_CALL = re.compile(rb'^[0-9a-f]+:(Call|Ret)\s+(?:(\w+\.\w+)\(|window proc .*msg=(\w+),wp=([0-9a-f]+))'
+                          rb'(?:.*retval=([0-9a-f]+))?')
 
 
 def unescape_relayed(text):
     return codecs.escape_decode(text)[0].decode("cp1252")
 
 
+class RelayTrace:
+    """The same signals as ProbeRecord, read from Wine's relay trace as it
+    grows. The program's loop peeks before it takes a message only while it
+    has frames to draw; so a GetMessageA that does not follow a successful
+    peek is the loop with nothing to draw, asleep until it returns."""
+
+    def __init__(self, path_of_trace):
+        self.read_trace = path_of_trace
+        self.offset = 0
+        self.partial = b""
+        self.swap_count = 0
+        self.fence_keys = 0
+        self.waiting_after = 0
+        self.peek_found = False
+        self.boxes_returned = []
+
+    def update(self):
+        data = self.read_trace(self.offset)
+        self.offset += len(data)
+        lines = (self.partial + data).split(b"\n")
+        self.partial = lines.pop()
+        for line in lines:
+            self.take(line)
+
+    def take(self, line):
+        m = RELAYED_CALL.match(line)
+        if not m:
+            return
+        kind, function, message, wparam, retval = m.groups()
+        if function is None:  # a window procedure
+            self.peek_found = False
+            if kind == b"Call" and message == b"WM_KEYUP" and int(wparam, 16) == FENCE_VIRTUAL_KEY:
+                self.fence_keys += 1
+            return
+        if function == b"user32.GetMessageA":
+            if kind == b"Call":
+                self.waiting_after = 0 if self.peek_found else self.fence_keys + 1
+            else:
+                self.waiting_after = 0
+            self.peek_found = False
+        elif function == b"user32.PeekMessageA":
+            self.waiting_after = 0
+            self.peek_found = kind == b"Ret" and retval is not None and int(retval, 16) != 0
+        elif function == b"gdi32.SwapBuffers":
+            self.peek_found = False
+            if kind == b"Ret":
+                self.swap_count += 1
+        elif function == b"user32.MessageBoxA" and kind == b"Ret":
+            self.boxes_returned.append(int(retval, 16))
+
+    def swaps(self):
+        self.update()
+        return self.swap_count
+
+    def keys_taken(self):
+        self.update()
+        return self.fence_keys
+
+    def idle_after(self, keys):
+        self.update()
+        return self.waiting_after > keys
+
+    def close(self):
+        pass
+
+
 class Viewer:
-    """One run of the real binary on a given X server."""
+    """One run of the real binary on a given X server.
+
+    The fences (fence, sync, wait_swaps, swaps) need the state probe on Linux
+    (given by default) and the relay trace under Wine (spy=True, the default).
+    """
 
     def __init__(self, server, spy=True, extra_env=None, binary=None, preload=(),
-                 gui_timeout=GUI_TIMEOUT):
+                 gui_timeout=GUI_TIMEOUT, probe=True):
         self.server = server
         self.spy_log = None
+        self.signals = None
         env = server.env(**(extra_env or {}))
         libraries = list(preload)
         if spy and UNDER_WINE:
@@ -261,37 +442,161 @@ class Viewer:
             os.close(handle)
             libraries.append(MESSAGEBOX_SPY)
             env["MESSAGEBOX_SPY_LOG"] = self.spy_log
+        command = [binary] if binary else VIEWER_COMMAND
+        if probe and not UNDER_WINE and STATE_PROBE:
+            self.signals = ProbeRecord()
+            if STATE_PROBE not in libraries:
+                libraries.append(STATE_PROBE)
+            env["STATE_PROBE_RECORD"] = self.signals.path
+            env["STATE_PROBE_PROGRAM"] = os.path.basename(command[0])
         if libraries:
             env["LD_PRELOAD"] = " ".join(libraries)
         self.spy = spy
         # Standard error goes to a file: a pipe nobody reads while the viewer
         # runs could fill up and stop it.
         self.stderr_file = tempfile.TemporaryFile(prefix="viewer-stderr-")
+        if spy and UNDER_WINE:
+            self.signals = RelayTrace(self.stderr_from)
         # A session of its own, so that closing kills the viewer and not only timeout(1).
-        command = [binary] if binary else VIEWER_COMMAND
         self.process = subprocess.Popen(["timeout", "-s", "KILL", str(gui_timeout), *command],
                                         env=env, stdout=subprocess.DEVNULL, stderr=self.stderr_file,
                                         start_new_session=True)
         self.stderr = b""
+        self.fences_sent = 0
+
+    def stderr_from(self, offset):
+        return os.pread(self.stderr_file.fileno(), 1 << 24, offset)
 
     def stderr_so_far(self):
         self.stderr_file.seek(0)
         return self.stderr_file.read()
+
+    # --- message boxes -----------------------------------------------------
+    def spy_records(self):
+        """[(kind, fields)] of the message-box spy's log (Linux)."""
+        if not self.spy_log:
+            return []
+        with open(self.spy_log, "rb") as log:
+            parts = log.read().split(b"\0")
+        records = []
+        i = 0
+        while i < len(parts) - 1:
+            kind = parts[i]
+            width = 3 if kind == b"box" else 1
+            if i + 1 + width > len(parts) - 1:
+                break
+            records.append((kind, parts[i + 1:i + 1 + width]))
+            i += 1 + width
+        return records
 
     def boxes_shown(self):
         """[(flags, title, message)] of every message box asked for so far."""
         if self.spy and UNDER_WINE:
             return [(int(kind, 16), unescape_relayed(caption), unescape_relayed(text))
                     for text, caption, kind in RELAYED_MESSAGEBOX.findall(self.stderr_so_far())]
-        if not self.spy_log:
-            return []
-        with open(self.spy_log, "rb") as log:
-            parts = log.read().split(b"\0")
-        records = []
-        for i in range(0, len(parts) - 2, 3):
-            records.append((int(parts[i]), parts[i + 1].decode(), parts[i + 2].decode()))
-        return records
+        return [(int(f[0]), f[1].decode(), f[2].decode())
+                for kind, f in self.spy_records() if kind == b"box"]
 
+    def boxes_returned(self):
+        """[value] that each message box call returned, once it has."""
+        if self.spy and UNDER_WINE:
+            self.signals.update()
+            return list(self.signals.boxes_returned)
+        return [int(f[0]) for kind, f in self.spy_records() if kind == b"ret"]
+
+    def dismiss_box(self, box, key="Return"):
+        """Types a key into a message box, (id, title, ...) as top_windows
+        gives it, and waits until the program's box call has returned.
+
+        The key goes to the box once the box listens to keys. A key typed
+        into a box the very moment it gets the focus can still be lost (Wine
+        has dropped the press and delivered only the release), so the key is
+        typed again while the call has not returned, but only while the
+        window is still up with the box's title: the next box, on a new
+        connection, may get the same window id, and under Wine a key sent to
+        a window that is going reaches whichever window has the focus."""
+        if not self.spy:
+            raise AssertionError("dismiss_box waits on the box call: start the viewer with spy=True")
+        wid, title = box[0], box[1]
+        returned = len(self.boxes_returned())
+        server = self.server
+        wait_for(lambda: server.listens_to_keys(wid) or server.window_title(wid) != title,
+                 timeout=10, what="the box to listen to keys")
+        for _ in range(3):
+            if len(self.boxes_returned()) > returned:
+                return
+            if server.window_title(wid) != title or not server.is_viewable(wid):
+                break  # going, and the call about to return
+            focused = server.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
+            if focused.returncode == 0 and len(self.boxes_returned()) == returned:
+                server.run("xdotool", "key", "--window", str(wid), key, check=False)
+            try:
+                wait_for(lambda: len(self.boxes_returned()) > returned, timeout=5,
+                         what="the box call to return")
+                return
+            except AssertionError:
+                pass
+        wait_for(lambda: len(self.boxes_returned()) > returned, timeout=10,
+                 what=f"the box {title!r} to return on {key}")
+
+    # --- fences ------------------------------------------------------------
+    def need_signals(self):
+        if self.signals is None:
+            raise AssertionError("no signals from the viewer: start it with the probe (Linux) "
+                                 "or the relay trace (spy=True under Wine)")
+        return self.signals
+
+    def swaps(self):
+        """Buffer swaps so far."""
+        return self.need_signals().swaps()
+
+    def wait_swaps(self, count, timeout=15, what=None):
+        """Waits until the viewer has swapped at least count frames in all;
+        returns the count then."""
+        signals = self.need_signals()
+        self.wait_running(lambda: signals.swaps() >= count, timeout,
+                          what or f"{count} swaps (at {signals.swaps()})")
+        return signals.swaps()
+
+    def send_fence_key(self):
+        self.server.run("xdotool", "key", FENCE_KEY)
+        self.fences_sent += 1
+        return self.fences_sent
+
+    def sync(self, timeout=15):
+        """Sends the fence key and waits until the viewer has taken it, and so
+        all input sent before it; returns the swap count then. For a model
+        that spins (the viewer never waits for input then)."""
+        signals = self.need_signals()
+        sent = self.send_fence_key()
+        self.wait_running(lambda: signals.keys_taken() >= sent, timeout,
+                          "the viewer to take the fence key")
+        return signals.swaps()
+
+    def fence(self, timeout=15):
+        """Sends the fence key and waits until the viewer has taken it and
+        sleeps waiting for input: everything sent before is handled and every
+        frame it asked for is drawn. Returns the swap count then."""
+        signals = self.need_signals()
+        sent = self.send_fence_key()
+        self.wait_running(lambda: signals.idle_after(sent), timeout,
+                          "the viewer to take the fence key and wait for input "
+                          f"(keys taken {signals.keys_taken()} of {sent})")
+        return signals.swaps()
+
+    def wait_running(self, predicate, timeout, what):
+        """wait_for, failing at once if the viewer has ended."""
+        def check():
+            if predicate():
+                return True
+            if self.process.poll() is not None:
+                raise AssertionError(f"the viewer ended ({self.process.returncode}) "
+                                     f"while waiting for {what}")
+            return False
+
+        wait_for(check, timeout=timeout, interval=0.01, what=what)
+
+    # --- the process -------------------------------------------------------
     def wait_exit(self, timeout=10):
         try:
             self.process.wait(timeout=timeout)
@@ -328,6 +633,9 @@ class Viewer:
         self.stderr_file.close()
         if self.spy_log and os.path.exists(self.spy_log):
             os.unlink(self.spy_log)
+        if self.signals is not None:
+            self.signals.close()
+            self.signals = None
 
     def __enter__(self):
         return self
@@ -338,14 +646,13 @@ class Viewer:
 
 def start_to_window(server, **viewer_options):
     """Starts the viewer, dismisses the start-up box with Return and returns
-    (viewer, window) once the viewer window is up and drawn."""
+    (viewer, window) once the viewer window is up and its first frame drawn."""
     viewer = Viewer(server, **viewer_options)
     try:
         box = server.wait_window(STARTUP_CAPTION)
-        server.dismiss_box(box[0])
+        viewer.dismiss_box(box)
         window = server.wait_window(WINDOW_TITLE)
-        # The first frames follow the first paint at once.
-        wait_for(lambda: background(server, window) == PURPLE, what="the first frame")
+        viewer.wait_swaps(1, what="the first frame")
     except BaseException:
         viewer.report()
         viewer.close()
@@ -353,8 +660,17 @@ def start_to_window(server, **viewer_options):
     return viewer, window
 
 
+def stop_model(server, viewer, window):
+    """Clicks the middle of the client area, which stops the model, and
+    returns the swap count once the viewer waits for input."""
+    x, y, width, height = server.client_area(window)
+    server.move(x + width // 2, y + height // 2)
+    server.press()
+    server.release()
+    return viewer.fence()
+
+
 def background(server, window):
     """A pixel near the client area's top-left corner: the shell never
     reaches it, whatever its orientation."""
-    x, y, _, _ = server.client_area(window)
-    return server.screenshot().pixel(x + 5, y + 5)
+    return server.client_shot(window).pixel(5, 5)

@@ -6,14 +6,14 @@
    modifier is released again by the end, Caps Lock is left off and the
    pointer is left inside the window.
 
-   Usage: input_storm SEED EVENTS MARKS-FILE WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT
+   Usage: input_storm SEED EVENTS RECORD-FILE WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT
    EVENTS counts XTest events (a move, a press or a release each). Prints what
    was sent: events, moves, presses and key strokes.
 
    The storm keeps in step with its reader: after every batch it presses F12
-   (which it sends for nothing else) and waits until the count in MARKS-FILE
-   (a native unsigned long, kept by the reader) shows that the reader has
-   taken it. Unpaced, a backlog of tens of thousands of events builds up, and
+   (which it sends for nothing else) and waits until the first word of
+   RECORD-FILE (a native unsigned long, kept by the reader) shows that the
+   reader has taken it. Unpaced, a backlog of tens of thousands of events builds up, and
    SDL's X11 event handling scans Xlib's whole queue for each event: minutes
    that say nothing about the program reading them. */
 #include <X11/Xlib.h>
@@ -174,7 +174,7 @@ int main(int argc, char** argv)
 {
     if (argc != 8) {
         fprintf(stderr,
-                "usage: %s SEED EVENTS MARKS-FILE WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT\n",
+                "usage: %s SEED EVENTS RECORD-FILE WINDOW-X WINDOW-Y WINDOW-WIDTH WINDOW-HEIGHT\n",
                 argv[0]);
         return 2;
     }

@@ -1,4 +1,7 @@
-// Preloaded into the viewer by the hard-case tests: checks the program-wide
+// Preloaded into the viewer by the end-to-end tests. It keeps a shared record
+// ($STATE_PROBE_RECORD) that tests read while the viewer runs: buffer swaps,
+// key presses taken, and whether the main thread sleeps waiting for events;
+// tests synchronise on it instead of on time. It also checks the program-wide
 // state after every frame and once more at exit, counts the input events that
 // SDL hands to the platform layer, and writes a report to $STATE_PROBE_LOG
 // when the process exits normally. The viewer is not changed: the probe finds
@@ -19,17 +22,37 @@
 #include <cstring>
 #include <string>
 
-#include "app/viewer_state.h"
+#include "state/viewer_state.h"
 
 namespace {
 
 const ViewerState* state = nullptr;
 IdleHandlerFunction idleRender = nullptr;
 
-// Key presses of F12 seen so far, in a file the input generator can read
-// ($STATE_PROBE_MARKS): it sends F12 as a mark and waits for the viewer to
-// take it before sending more.
-volatile unsigned long* marksSeen = nullptr;
+// The shared record, native 64-bit words (tests/e2e/harness.py reads it).
+// Each word changes alone and atomically; readers need no lock.
+struct SharedRecord {
+    // Presses of F12 taken: the input storm sends F12 as a mark and waits
+    // for the viewer to take it before sending more (input_storm.c reads
+    // this first word).
+    unsigned long marks;
+    // SDL_GL_SwapWindow calls that returned.
+    unsigned long swaps;
+    // Presses of Pause taken: the harness's fence key, which the viewer
+    // ignores and which asks for no frame.
+    unsigned long fenceKeys;
+    // 0 while the main thread is not inside SDL_WaitEvent; inside it, 1 + the
+    // fence keys taken when it went in. A wait entered after the n-th fence
+    // key means the viewer has handled everything that came before that key
+    // and has no frame to draw.
+    unsigned long waitingAfter;
+};
+volatile SharedRecord* record = nullptr;
+
+void Store(volatile unsigned long* word, unsigned long value)
+{
+    __atomic_store_n(word, value, __ATOMIC_RELEASE);
+}
 
 unsigned long frames = 0;
 unsigned long violations = 0;
@@ -144,8 +167,11 @@ void CountEvent(const SDL_Event* event)
         break;
     case SDL_KEYDOWN:
         ++eventsByKind[keyDown];
-        if (event->key.keysym.sym == SDLK_F12 && marksSeen != nullptr) {
-            __atomic_store_n(marksSeen, *marksSeen + 1, __ATOMIC_RELEASE);
+        if (record != nullptr && event->key.keysym.sym == SDLK_F12) {
+            Store(&record->marks, record->marks + 1);
+        }
+        if (record != nullptr && event->key.keysym.sym == SDLK_PAUSE) {
+            Store(&record->fenceKeys, record->fenceKeys + 1);
         }
         break;
     case SDL_KEYUP:
@@ -160,10 +186,12 @@ void CountEvent(const SDL_Event* event)
 }
 
 // The probe is also loaded into the programs the test starts the viewer with
-// (timeout(1)); only the viewer has the state, and only it reports.
+// (timeout(1)); only the viewer has the state, and only it reports. A test
+// that runs a renamed copy names it in $STATE_PROBE_PROGRAM.
 bool IsViewer(void)
 {
-    return std::strcmp(program_invocation_short_name, "shell-viewer") == 0;
+    const char* name = std::getenv("STATE_PROBE_PROGRAM");
+    return std::strcmp(program_invocation_short_name, name != nullptr ? name : "shell-viewer") == 0;
 }
 
 __attribute__((constructor)) void Start(void)
@@ -172,12 +200,12 @@ __attribute__((constructor)) void Start(void)
         return;
     }
     state = (const ViewerState*)FindInProgram("viewerState", sizeof(ViewerState));
-    idleRender = (IdleHandlerFunction)FindInProgram("_Z10IdleRenderv", 0);
-    if (const char* path = std::getenv("STATE_PROBE_MARKS")) {
+    idleRender = (IdleHandlerFunction)FindInProgram("IdleRender", 0);
+    if (const char* path = std::getenv("STATE_PROBE_RECORD")) {
         const int fd = open(path, O_RDWR | O_CREAT, 0644);
-        if (fd >= 0 && ftruncate(fd, sizeof(unsigned long)) == 0) {
-            void* mapped = mmap(nullptr, sizeof(unsigned long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            marksSeen = mapped != MAP_FAILED ? (volatile unsigned long*)mapped : nullptr;
+        if (fd >= 0 && ftruncate(fd, sizeof(SharedRecord)) == 0) {
+            void* mapped = mmap(nullptr, sizeof(SharedRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            record = mapped != MAP_FAILED ? (volatile SharedRecord*)mapped : nullptr;
         }
         if (fd >= 0) {
             close(fd);
@@ -242,6 +270,9 @@ void SDL_GL_SwapWindow(SDL_Window* window)
     static auto next = Next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
     next(window);
     ++frames;
+    if (record != nullptr) {
+        Store(&record->swaps, frames);
+    }
     CheckState();
 }
 
@@ -258,7 +289,15 @@ int SDL_PollEvent(SDL_Event* event)
 int SDL_WaitEvent(SDL_Event* event)
 {
     static auto next = Next<int (*)(SDL_Event*)>("SDL_WaitEvent");
+    if (record != nullptr) {
+        Store(&record->waitingAfter, record->fenceKeys + 1);
+    }
     const int got = next(event);
+    // Out of the wait before the event counts: a reader who sees a fence key
+    // taken and a wait never sees the wait that returned it.
+    if (record != nullptr) {
+        Store(&record->waitingAfter, 0);
+    }
     if (got == 1 && event != nullptr) {
         CountEvent(event);
     }

@@ -5,13 +5,12 @@ The storm is seeded (INPUT_STORM_SEED overrides the seed, to replay a run).
 A preloaded probe checks viewerState after every frame and at exit."""
 import math
 import os
-import re
 import signal
 import tempfile
 import time
 import unittest
 
-from harness import INPUT_STORM, STATE_PROBE, XServer, start_to_window
+from harness import INPUT_STORM, XServer, start_to_window, stop_model
 
 STORM_SEED = int(os.environ.get("INPUT_STORM_SEED", "0x5eed5"), 0)
 STORM_EVENTS = 100_000
@@ -40,19 +39,18 @@ class InputStormTest(unittest.TestCase):
         return path
 
     def test_random_input_leaves_the_state_sound_and_esc_still_exits_with_0(self):
-        log, marks = self.temporary_file(), self.temporary_file()
+        log = self.temporary_file()
         # A wide screen, so that the pointer also goes far beside the window.
         with XServer(3840, 1080) as server:
-            # The probe counts the storm's marks as the viewer takes them, so
-            # that the storm can keep in step (see input_storm.c).
-            viewer, window = start_to_window(server, preload=[STATE_PROBE],
-                                             extra_env={"STATE_PROBE_LOG": log,
-                                                        "STATE_PROBE_MARKS": marks},
+            viewer, window = start_to_window(server, extra_env={"STATE_PROBE_LOG": log},
                                              gui_timeout=240)
             with viewer:
                 x, y, width, height = window[2:]
-                storm = server.run(INPUT_STORM, hex(STORM_SEED), str(STORM_EVENTS), marks,
-                                   str(x), str(y), str(width), str(height))
+                # The probe counts the storm's marks as the viewer takes them
+                # in its shared record, so that the storm can keep in step
+                # (see input_storm.c).
+                storm = server.run(INPUT_STORM, hex(STORM_SEED), str(STORM_EVENTS),
+                                   viewer.signals.path, str(x), str(y), str(width), str(height))
                 sent = pairs(storm.stdout)
                 self.assertIsNone(viewer.process.poll(),
                                   f"the viewer ended during the storm: {viewer.process.poll()}")
@@ -103,11 +101,10 @@ class ServerGoneTest(unittest.TestCase):
                     viewer, window = start_to_window(server)
                     with viewer:
                         if model == "at rest":
-                            # A click stops the model: the viewer waits for input.
-                            server.move(window[2] + window[4] // 2, window[3] + window[5] // 2)
-                            server.press()
-                            server.release()
-                            time.sleep(0.5)
+                            # The viewer sleeps waiting for input.
+                            stop_model(server, viewer, window)
+                        else:
+                            viewer.wait_swaps(viewer.sync() + 1)
                         display = server.display
                         started = time.monotonic()
                         os.kill(server.process.pid, how)
@@ -116,14 +113,10 @@ class ServerGoneTest(unittest.TestCase):
                         elapsed = time.monotonic() - started
 
                         self.assertLess(elapsed, 1.0)
-                        # Non-zero, and not a crash (timeout(1) reports a signal as 128+n).
-                        self.assertNotEqual(code, 0)
-                        self.assertLess(code, 128, "ended by a signal")
-                        lines = [line for line in viewer.stderr.decode().splitlines()
-                                 if line.strip()]
-                        self.assertEqual(len(lines), 1, lines)
-                        self.assertRegex(lines[0], re.escape(display) + r"\b",
-                                         "the line names the display that was lost")
+                        # Not a crash (timeout(1) reports a signal as 128+n).
+                        self.assertEqual(code, 1)
+                        self.assertEqual(viewer.stderr.decode(),
+                                         f"shell-viewer: lost the connection to the display {display}\n")
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ import time
 import unittest
 
 from harness import (DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, UNDER_WINE, WINDOW_TITLE,
-                     Viewer, XServer, background, start_to_window, wait_for)
+                     NoServer, Viewer, XServer, background, start_to_window, stop_model)
 
 
 class StartupTest(unittest.TestCase):
@@ -16,9 +16,10 @@ class StartupTest(unittest.TestCase):
                               "the viewer window must not exist while the box is up")
             self.assertEqual(viewer.boxes_shown(), [(0, STARTUP_CAPTION, STARTUP_TEXT)])
             time.sleep(0.5)  # the box waits for the user, however long
+            self.assertEqual(viewer.boxes_returned(), [])
             self.assertIsNone(server.window_titled(WINDOW_TITLE))
 
-            server.dismiss_box(box[0])
+            viewer.dismiss_box(box)
             window = server.wait_window(WINDOW_TITLE)
             self.assertEqual(window[2:], (50, 50, 864, 864))
             server.wait_no_window(STARTUP_CAPTION)
@@ -26,7 +27,7 @@ class StartupTest(unittest.TestCase):
     def test_escape_also_dismisses_the_box(self):
         with XServer() as server, Viewer(server) as viewer:
             box = server.wait_window(STARTUP_CAPTION)
-            server.dismiss_box(box[0], key="Escape")
+            viewer.dismiss_box(box, key="Escape")
             server.wait_window(WINDOW_TITLE)
             self.assertIsNone(viewer.process.poll())
 
@@ -40,40 +41,45 @@ class StartupTest(unittest.TestCase):
 
 
 class KeyTest(unittest.TestCase):
+    """Each command asks for exactly one frame; keys that are no command ask
+    for none. The model is stopped first, so every frame is counted."""
+
+    def assert_keys_draw(self, server, viewer, window, keys, frames, colour):
+        before = viewer.fence()
+        server.key(*keys)
+        self.assertEqual(viewer.fence(), before + frames, f"frames drawn for {keys}")
+        self.assertEqual(background(server, window), colour, f"background after {keys}")
+
     def test_keys_toggle_fog_background_and_escape_exits_cleanly(self):
         with XServer() as server:
             viewer, window = start_to_window(server)
             with viewer:
+                stop_model(server, viewer, window)
                 self.assertEqual(background(server, window), PURPLE)
-
-                server.key("f")
-                wait_for(lambda: background(server, window) == DULL_RED, what="fog on")
-                server.key("f")
-                wait_for(lambda: background(server, window) == PURPLE, what="fog off")
-
-                # Upper case is no command: had "F" toggled, the "f" after it
-                # would toggle back and leave the purple.
-                server.key("shift+f", "f")
-                wait_for(lambda: background(server, window) == DULL_RED, what="only f toggles")
-                server.key("Caps_Lock", "f", "Caps_Lock", "f")
-                wait_for(lambda: background(server, window) == PURPLE,
-                         what="caps-lock F ignored")
+                self.assert_keys_draw(server, viewer, window, ["f"], 1, DULL_RED)
+                self.assert_keys_draw(server, viewer, window, ["f"], 1, PURPLE)
+                # Upper case is no command.
+                self.assert_keys_draw(server, viewer, window, ["shift+f"], 0, PURPLE)
+                self.assert_keys_draw(server, viewer, window, ["Caps_Lock", "f", "Caps_Lock"], 0,
+                                      PURPLE)
+                self.assert_keys_draw(server, viewer, window, ["f"], 1, DULL_RED)
 
                 server.key("Escape")
                 self.assertEqual(viewer.wait_exit(5), 0)
+                if not UNDER_WINE:  # where standard error holds Wine's trace
+                    self.assertEqual(viewer.stderr, b"")
                 self.assertIsNone(server.window_titled(WINDOW_TITLE))
 
     def test_keys_with_alt_are_no_commands_and_ctrl_bracket_is_escape(self):
         with XServer() as server:
             viewer, window = start_to_window(server)
             with viewer:
-                # Keys with Alt type system characters, not WM_CHAR: had
-                # Alt+f toggled, the f after it would toggle back.
-                server.key("alt+f", "f")
-                wait_for(lambda: background(server, window) == DULL_RED, what="only f toggles")
-                server.key("alt+Escape", "f")
-                wait_for(lambda: background(server, window) == PURPLE, what="Alt+Esc ignored")
+                stop_model(server, viewer, window)
+                # Keys with Alt type system characters, not WM_CHAR.
+                self.assert_keys_draw(server, viewer, window, ["alt+f"], 0, PURPLE)
+                self.assert_keys_draw(server, viewer, window, ["alt+Escape"], 0, PURPLE)
                 self.assertIsNone(viewer.process.poll(), "Alt+Esc must not close the viewer")
+                self.assert_keys_draw(server, viewer, window, ["f"], 1, DULL_RED)
 
                 # Ctrl+[ types the Esc character.
                 server.key("ctrl+bracketleft")
@@ -83,8 +89,8 @@ class KeyTest(unittest.TestCase):
         with XServer() as server:
             viewer, window = start_to_window(server)
             with viewer:
-                server.key("F4", "f")
-                wait_for(lambda: background(server, window) == DULL_RED, what="F4 alone ignored")
+                stop_model(server, viewer, window)
+                self.assert_keys_draw(server, viewer, window, ["F4"], 0, PURPLE)
                 self.assertIsNone(viewer.process.poll(), "F4 without Alt must not close the viewer")
                 server.key("alt+F4")
                 self.assertEqual(viewer.wait_exit(5), 0)
@@ -109,21 +115,17 @@ class FailureTest(unittest.TestCase):
     def test_without_glx_the_error_box_shows_and_the_exit_code_is_1(self):
         with XServer(glx=False) as server, Viewer(server) as viewer:
             box = server.wait_window(STARTUP_CAPTION)
-            server.dismiss_box(box[0])
+            viewer.dismiss_box(box)
             error = server.wait_window("Error")
             self.assertEqual(viewer.boxes_shown()[1:], [(0x10, "Error", "ChoosePixelFormat failed\n")])
             self.assertIsNone(server.window_titled(WINDOW_TITLE), "the window is never shown")
-            server.dismiss_box(error[0])
+            viewer.dismiss_box(error)
+            self.assertEqual(len(viewer.boxes_returned()), 2)
             self.assertEqual(viewer.wait_exit(10), 1)
 
     @unittest.skipIf(UNDER_WINE, "the message is the Linux layer's; Wine reports a missing display itself")
     def test_without_a_display_one_clear_line_and_exit_code_1(self):
-        with XServer() as server:
-            display = server.display
-        # That server is gone now: nothing answers on its display.
-        env_server = XServer()
-        env_server.display = display
-        with Viewer(env_server, spy=False) as viewer:
+        with NoServer() as nothing, Viewer(nothing, spy=False) as viewer:
             self.assertEqual(viewer.wait_exit(10), 1)
             lines = viewer.stderr.decode().strip().splitlines()
             self.assertEqual(len(lines), 1, lines)

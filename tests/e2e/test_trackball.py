@@ -4,14 +4,13 @@ away from the press point to set it spinning, click to stop it.
 Only motion and stillness of the window's picture are judged, never exact
 pixels: two pictures are the same frame when their bytes are equal.
 """
-import time
 import unittest
 
-from harness import XServer, start_to_window, wait_for
+from harness import XServer, start_to_window
 
 SIDE = 864  # the window on a 1080-line screen
 CENTRE = SIDE // 2  # the trackball's centre, in client pixels
-STILL_CHECK = 0.5  # seconds a still picture must stay unchanged
+SPIN_FRAMES = 3  # frames that must each show the model turned further
 
 
 class Window:
@@ -19,10 +18,11 @@ class Window:
 
     def __init__(self, server, window):
         self.server = server
+        self.window = window
         self.x, self.y, self.width, self.height = window[2:]
 
     def picture(self):
-        return self.server.screenshot().region(self.x, self.y, self.width, self.height)
+        return self.server.client_picture(self.window)
 
     def point(self, x, y):
         """Moves the pointer to client pixel (x, y), which may lie outside."""
@@ -36,26 +36,6 @@ class Window:
 
     def key(self, name):
         self.server.key(name)
-
-    def changed_from(self, before, what="the picture to change"):
-        def differs():
-            now = self.picture()
-            return now if now != before else None
-
-        return wait_for(differs, timeout=10, what=what)
-
-    def settled(self, what="the picture to settle"):
-        """The picture once two pictures in a row are the same frame."""
-        last = [self.picture()]
-
-        def same_twice():
-            now = self.picture()
-            if now == last[0]:
-                return now
-            last[0] = now
-            return None
-
-        return wait_for(same_twice, timeout=10, what=what)
 
 
 def difference(a, b):
@@ -76,16 +56,36 @@ class TrackballTest(unittest.TestCase):
         self.window = Window(self.server, window)
         self.assertEqual((self.window.width, self.window.height), (SIDE, SIDE))
 
-    def assert_spinning(self, turns=3):
+    def assert_spinning(self):
+        """New frames keep coming after all input so far, each turned further."""
         picture = self.window.picture()
-        for _ in range(turns):
-            picture = self.window.changed_from(picture, what="the spin to go on")
+        # Each frame waited for is swapped after the last picture was taken.
+        swaps = self.viewer.sync()
+        for _ in range(SPIN_FRAMES):
+            self.viewer.wait_swaps(swaps + 1, what="the spin to go on")
+            now = self.window.picture()
+            swaps = self.viewer.swaps()
+            self.assertNotEqual(now, picture, "a new frame of the spin shows the same picture")
+            picture = now
 
     def assert_still(self, what):
-        picture = self.window.settled(what)
-        time.sleep(STILL_CHECK)
-        self.assertTrue(self.window.picture() == picture, f"{what}: the picture moved again")
-        return picture
+        """The viewer waits for input with its last frame on screen, and a
+        second fence finds no frame drawn meanwhile and the same picture.
+        Returns (swap count, picture)."""
+        swaps = self.viewer.fence()
+        picture = self.window.picture()
+        self.assertEqual(self.viewer.fence(), swaps, f"{what}: a frame was drawn at rest")
+        self.assertTrue(self.window.picture() == picture, f"{what}: the picture moved")
+        return swaps, picture
+
+    def assert_one_frame(self, swaps, picture, what):
+        """Exactly one frame since the swap count given, and it shows a
+        change. Returns (swap count, picture)."""
+        now = self.viewer.fence()
+        self.assertEqual(now, swaps + 1, f"{what}: frames drawn")
+        changed = self.window.picture()
+        self.assertFalse(changed == picture, f"{what}: the picture did not change")
+        return now, changed
 
     def test_press_during_the_start_up_spin_holds_the_model(self):
         w = self.window
@@ -104,20 +104,19 @@ class TrackballTest(unittest.TestCase):
         w = self.window
         w.point(CENTRE, CENTRE)
         w.press()
-        held = self.assert_still("holding the button")
+        swaps, held = self.assert_still("holding the button")
 
         picture = held
         for _ in range(5):
             w.key("j")
-            picture = w.changed_from(picture, what="the frame of the j key")
-            picture = w.settled()
+            swaps, picture = self.assert_one_frame(swaps, picture, "the j key")
         spun = picture
         turned_by_spin = difference(held, spun)
         self.assertGreater(turned_by_spin, 0.0)
 
         w.point(CENTRE + 48, CENTRE)
-        w.changed_from(spun, what="the drag's frame")
-        dragged = self.assert_still("the pointer at rest during the drag")
+        self.assert_one_frame(swaps, spun, "one move of the drag")
+        _, dragged = self.assert_still("the pointer at rest during the drag")
         self.assertLess(difference(held, dragged), turned_by_spin / 3,
                         "the drag to the right did not turn the model back")
 
@@ -125,37 +124,40 @@ class TrackballTest(unittest.TestCase):
         w = self.window
         w.point(CENTRE, CENTRE)
         w.press()
-        held = self.assert_still("holding the button")
+        swaps, held = self.assert_still("holding the button")
         for step in range(1, 6):
             w.point(CENTRE + 6 * step, CENTRE - 2 * step)
-        w.changed_from(held, what="the drag to turn the model")
-        self.assert_still("the pointer at rest during the drag")
+        turned = self.viewer.fence()
+        self.assertGreater(turned, swaps, "the drag drew no frame")
+        _, dragged = self.assert_still("the pointer at rest during the drag")
+        self.assertFalse(dragged == held, "the drag did not turn the model")
 
         w.release()  # away from the press point
         self.assert_spinning()
 
         w.press()
         w.release()  # at the same pixel: a click
-        stopped = self.assert_still("after the click")
+        swaps, stopped = self.assert_still("after the click")
 
-        # Without the button the pointer turns nothing.
+        # Without the button the pointer turns nothing and asks for no frame.
         for x, y in [(100, 100), (700, 650), (CENTRE, CENTRE)]:
             w.point(x, y)
-        time.sleep(STILL_CHECK)
+        self.assertEqual(self.viewer.fence(), swaps, "a move without the button drew a frame")
         self.assertTrue(w.picture() == stopped, "a move without the button turned the model")
 
     def test_drag_that_leaves_the_window_keeps_turning_the_model(self):
         w = self.window
         w.point(CENTRE, CENTRE)
         w.press()
-        picture = self.assert_still("holding the button")
+        swaps, picture = self.assert_still("holding the button")
 
         # Right of the window, then below and right, then left of it: the
         # window holds the mouse, so every move still turns the model.
         for x, y in [(SIDE + 300, CENTRE), (SIDE + 300, SIDE + 150), (-40, CENTRE)]:
             w.point(x, y)
-            w.changed_from(picture, what=f"a turn with the pointer at ({x}, {y})")
-            picture = self.assert_still(f"the pointer resting at ({x}, {y})")
+            swaps, picture = self.assert_one_frame(swaps, picture,
+                                                   f"a move to ({x}, {y}) outside")
+            self.assert_still(f"the pointer resting at ({x}, {y})")
 
         # The release outside reaches the window too: away from the press,
         # it leaves the model spinning.

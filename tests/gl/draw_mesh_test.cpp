@@ -16,27 +16,27 @@ namespace {
 GlCall Normal(const Vec3& n) { return {"glNormal3f", {n.x, n.y, n.z}}; }
 GlCall Vertex(const Vec3& v) { return {"glVertex3f", {v.x, v.y, v.z}}; }
 
-const GlCall kLineWidth = {"glLineWidth", {0.5}};
-const GlCall kBegin = {"glBegin", {GL_TRIANGLES}};
-const GlCall kEnd = {"glEnd", {}};
+const GlCall lineWidthCall = {"glLineWidth", {0.5}};
+const GlCall beginCall = {"glBegin", {GL_TRIANGLES}};
+const GlCall endCall = {"glEnd", {}};
 
-const Vec3 kVertices[] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {-1, -2, -3}};
-const Vec3 kNormals[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
+const Vec3 smallVertices[] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {-1, -2, -3}};
+const Vec3 smallNormals[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
 
 MeshModel SmallModel(const std::vector<MeshTriangle>& records, int count)
 {
-    return {records.data(), count, kVertices, kNormals};
+    return {records.data(), count, smallVertices, smallNormals};
 }
 
 // One batch sending, per corner, the normal and vertex of the given indices.
 std::vector<GlCall> Batch(std::vector<std::pair<int, int>> normalAndVertex)
 {
-    std::vector<GlCall> calls = {kLineWidth, kBegin};
+    std::vector<GlCall> calls = {lineWidthCall, beginCall};
     for (auto [n, v] : normalAndVertex) {
-        calls.push_back(Normal(kNormals[n]));
-        calls.push_back(Vertex(kVertices[v]));
+        calls.push_back(Normal(smallNormals[n]));
+        calls.push_back(Vertex(smallVertices[v]));
     }
-    calls.push_back(kEnd);
+    calls.push_back(endCall);
     return calls;
 }
 
@@ -92,9 +92,9 @@ TEST(DrawMesh, SendsTheWholeBuiltInMeshAsOneBatch)
     const std::vector<GlCall> calls = RecordedGlCalls();
 
     ASSERT_EQ(calls.size(), 3u + 2u * 90744u);
-    EXPECT_EQ(calls[0], kLineWidth);
-    EXPECT_EQ(calls[1], kBegin);
-    EXPECT_EQ(calls.back(), kEnd);
+    EXPECT_EQ(calls[0], lineWidthCall);
+    EXPECT_EQ(calls[1], beginCall);
+    EXPECT_EQ(calls.back(), endCall);
 
     const Vec3 zero = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < 30248; ++i) {

@@ -1,6 +1,7 @@
 #include "gl_call_recorder.h"
 
-#include <cmath>
+#include "tests/support/rotation_matrix.h"
+
 #include <ostream>
 
 bool operator==(const GlCall& a, const GlCall& b)
@@ -34,17 +35,17 @@ bool recording = true;
 
 // Deep enough for any bracket a test makes; fixed so that following the
 // stacks never allocates.
-constexpr int kStackCapacity = 32;
+constexpr int stackCapacity = 32;
 
 struct MatrixStack {
-    GlMatrix entries[kStackCapacity];
+    GlMatrix entries[stackCapacity];
     int depth;
 };
 
-constexpr GlMatrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr GlMatrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-MatrixStack modelviewStack = {{kIdentity}, 1};
-MatrixStack projectionStack = {{kIdentity}, 1};
+MatrixStack modelviewStack = {{identity}, 1};
+MatrixStack projectionStack = {{identity}, 1};
 GLenum matrixMode = GL_MODELVIEW;
 
 MatrixStack& StackOf(GLenum mode)
@@ -130,9 +131,9 @@ void SetGlCallRecording(bool on)
 
 void ResetRecordedGlState()
 {
-    modelviewStack.entries[0] = kIdentity;
+    modelviewStack.entries[0] = identity;
     modelviewStack.depth = 1;
-    projectionStack.entries[0] = kIdentity;
+    projectionStack.entries[0] = identity;
     projectionStack.depth = 1;
     matrixMode = GL_MODELVIEW;
 }
@@ -274,14 +275,14 @@ void GLAPIENTRY glMatrixMode(GLenum mode)
 void GLAPIENTRY glLoadIdentity(void)
 {
     if (recording) Record("glLoadIdentity", {});
-    Current() = kIdentity;
+    Current() = identity;
 }
 
 void GLAPIENTRY glPushMatrix(void)
 {
     if (recording) Record("glPushMatrix", {});
     MatrixStack& stack = StackOf(matrixMode);
-    if (stack.depth < kStackCapacity) {  // GL ignores an overflowing push
+    if (stack.depth < stackCapacity) {  // GL ignores an overflowing push
         stack.entries[stack.depth] = stack.entries[stack.depth - 1];
         ++stack.depth;
     }
@@ -305,17 +306,8 @@ void GLAPIENTRY glMultMatrixf(const GLfloat* m)
 void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 {
     if (recording) Record("glRotatef", {angle, x, y, z});
-    const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
-    if (length == 0.0) return;
-    const double ux = x / length, uy = y / length, uz = z / length;
-    const double radians = angle * 3.14159265358979323846 / 180.0;
-    const double c = std::cos(radians), s = std::sin(radians), t = 1.0 - c;
-    const double r[16] = {
-        t * ux * ux + c,      t * ux * uy + s * uz, t * ux * uz - s * uy, 0,
-        t * ux * uy - s * uz, t * uy * uy + c,      t * uy * uz + s * ux, 0,
-        t * ux * uz + s * uy, t * uy * uz - s * ux, t * uz * uz + c,      0,
-        0,                    0,                    0,                    1,
-    };
+    if (x == 0.0f && y == 0.0f && z == 0.0f) return;
+    const std::array<double, 16> r = AxisAngleRotation<double>(angle, x, y, z);
     GlMatrix matrix;
     for (int i = 0; i < 16; ++i) matrix[i] = static_cast<float>(r[i]);
     MultiplyCurrent(matrix);
@@ -325,7 +317,7 @@ void GLAPIENTRY glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble
                         GLdouble nearVal, GLdouble farVal)
 {
     if (recording) Record("glOrtho", {left, right, bottom, top, nearVal, farVal});
-    GlMatrix matrix = kIdentity;
+    GlMatrix matrix = identity;
     matrix[0] = static_cast<float>(2.0 / (right - left));
     matrix[5] = static_cast<float>(2.0 / (top - bottom));
     matrix[10] = static_cast<float>(-2.0 / (farVal - nearVal));

@@ -189,6 +189,50 @@ TEST_F(PlatformTest, PeekWithoutRemoveLeavesTheMessageAndQuitEndsGetMessage)
     EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE);
 }
 
+Uint32 PushCloseRequest(Uint32 interval, void* window)
+{
+    (void)interval;
+    SDL_Event close = {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(static_cast<HWND>(window)->sdl);
+    SDL_PushEvent(&close);
+    return 0; // once
+}
+
+// When the window system shows none of the program's windows, an empty queue
+// makes PeekMessageA wait for the next event instead of sending the caller
+// off to draw a frame nobody sees. A window the program hid itself is no
+// reason to wait.
+TEST_F(PlatformTest, PeekWaitsForAnEventWhileEveryShownWindowIsHidden)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
+    HWND window = Create();
+    WithPixelFormat(window);
+    ShowWindow(window, SW_SHOWNORMAL);
+    DispatchWaiting();
+    MSG msg;
+    ASSERT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE) << "shown: nothing to wait for";
+
+    // Unmapped behind the program's back, as a window manager minimizes.
+    SDL_HideWindow(window->sdl);
+    ASSERT_NE(SDL_AddTimer(200, PushCloseRequest, window), 0) << SDL_GetError();
+    ASSERT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), TRUE) << "returned without waiting";
+    EXPECT_EQ(msg.message, (UINT)WM_CLOSE);
+    EXPECT_EQ(msg.hwnd, window);
+    ASSERT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE), TRUE);
+
+    // Mapped again: an empty queue says so at once.
+    SDL_ShowWindow(window->sdl);
+    DispatchWaiting();
+    EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE);
+
+    ShowWindow(window, SW_HIDE);
+    DispatchWaiting();
+    EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE) << "hidden by the program";
+    DestroyWindow(window);
+}
+
 TEST_F(PlatformTest, CloseRequestBecomesWmCloseAndDefaultProcessingDestroys)
 {
     HWND window = Create();

@@ -3,20 +3,22 @@
 
 #include "gl_call_recorder.h"
 
-#include "app/viewer_state.h"
 #include "model/mesh_model.h"
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
 #include "render/scene_setup.h"
+#include "state/viewer_state.h"
+#include "tests/support/rotation_matrix.h"
+#include "tests/support/viewer_state_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,7 @@ namespace {
 
 using Calls = std::vector<GlCall>;
 
-const HDC kDeviceContext = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0x5a10));
+const HDC fakeDeviceContext = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0x5a10));
 
 GlCall Call(const char* name, std::vector<double> args = {})
 {
@@ -90,15 +92,10 @@ void Append(Calls& to, const Calls& more)
     to.insert(to.end(), more.begin(), more.end());
 }
 
-// The light positions of the state record, as the program starts with them.
-const float kLightPositions[6][4] = {
-    {-10.0f, 14.0f, 4.0f, 0.0f}, {5.0f, -6.0f, -2.0f, 0.0f}, {0.0f, -3.0f, 4.0f, 0.0f},
-    {0.0f, -2.0f, -5.0f, 0.0f},  {0.0f, 0.0f, -8.0f, 0.0f},  {-20.0f, -10.0f, -2.0f, 0.0f},
-};
-
+// A light's position as the record holds it when the program starts.
 GlCall LightPosition(int index)  // index 1..6
 {
-    const float* p = kLightPositions[index - 1];
+    const float* p = initialViewerState.lightPositions[index - 1];
     return Light(GL_LIGHT0 + index, GL_POSITION, p[0], p[1], p[2], p[3]);
 }
 
@@ -206,20 +203,6 @@ Calls Frame(const FrameSettings& s, const float before[16], const float after[16
     return calls;
 }
 
-// The rotation by `degrees` about the unit axis (x, y, z), in double.
-void RotationMatrix(double degrees, double x, double y, double z, double out[16])
-{
-    const double a = degrees * std::numbers::pi / 180.0;
-    const double c = std::cos(a), s = std::sin(a), t = 1 - c;
-    const double m[16] = {
-        t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
-        t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
-        t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
-        0,                 0,                 0,                 1,
-    };
-    for (int i = 0; i < 16; ++i) out[i] = m[i];
-}
-
 void Multiply(const double a[16], const double b[16], double out[16])
 {
     for (int column = 0; column < 4; ++column)
@@ -230,16 +213,14 @@ void Multiply(const double a[16], const double b[16], double out[16])
         }
 }
 
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-class RenderCalls : public ::testing::Test {
+class RenderCalls : public ViewerStateFixture<> {
 protected:
     void SetUp() override
     {
-        viewerState = initialViewerState;
-        viewerState.windowWidth = 864;
-        viewerState.windowHeight = 864;
-        viewerState.deviceContext = kDeviceContext;
+        ViewerStateFixture::SetUp();
+        viewerState.deviceContext = fakeDeviceContext;
         swappedDeviceContext = nullptr;
         ResetRecordedGlState();
         SetGlCallRecording(true);
@@ -296,7 +277,7 @@ TEST_F(RenderCalls, HorizontalBoundsUseTheAspectRoundedToFloatTimes30InDouble)
             << c.width << "x" << c.height;
         // Only the projection changed; the set-up ends in GL_MODELVIEW at the identity.
         EXPECT_EQ(RecordedMatrixMode(), GLenum(GL_MODELVIEW));
-        EXPECT_EQ(RecordedMatrix(GL_MODELVIEW), GlMatrix(std::to_array(kIdentity)));
+        EXPECT_EQ(RecordedMatrix(GL_MODELVIEW), GlMatrix(std::to_array(identity)));
         EXPECT_FLOAT_EQ(RecordedMatrix(GL_PROJECTION)[0], static_cast<float>(1.0 / c.right));
     }
     EXPECT_NE(30.0 * static_cast<double>(800.0f / 600.0f), 40.0);
@@ -306,7 +287,7 @@ TEST_F(RenderCalls, SceneSetupMakesModelRotationTheIdentity)
 {
     for (int i = 0; i < 16; ++i) viewerState.modelRotation[i] = 3.0f + i;
     SetUpScene();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewerState.modelRotation[i], kIdentity[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewerState.modelRotation[i], identity[i]) << i;
 }
 
 TEST_F(RenderCalls, FrameMakesItsCallsInOrderForEachSetting)
@@ -328,7 +309,7 @@ TEST_F(RenderCalls, FrameMakesItsCallsInOrderForEachSetting)
         EXPECT_EQ(calls, Frame(s, before, viewerState.modelRotation))
             << "fog " << s.fogEnabled << ", wireframe " << s.wireframeEnabled << ", rotation "
             << s.rotationActive;
-        EXPECT_EQ(swappedDeviceContext, kDeviceContext);
+        EXPECT_EQ(swappedDeviceContext, fakeDeviceContext);
     }
 }
 
@@ -337,17 +318,16 @@ TEST_F(RenderCalls, RotationStepStoresTheIncrementTimesTheOldRotation)
     SetUpScene();
     // An old rotation and an increment about axes that do not commute, so
     // that the order of the product shows.
-    double old[16];
-    RotationMatrix(50.0, 0.0, 0.6, 0.8, old);
+    const std::array<double, 16> old = AxisAngleRotation(50.0, 0.0, 0.6, 0.8);
     for (int i = 0; i < 16; ++i) viewerState.modelRotation[i] = static_cast<float>(old[i]);
     viewerState.rotationAngle = 30.0f;
     viewerState.rotationAxis = {1.0f, 2.0f, 2.0f};  // not unit length: GL normalises it
 
     RenderOneFrame();
 
-    double increment[16], expected[16];
-    RotationMatrix(30.0, 1.0 / 3, 2.0 / 3, 2.0 / 3, increment);
-    Multiply(increment, old, expected);
+    const std::array<double, 16> increment = AxisAngleRotation(30.0, 1.0, 2.0, 2.0);
+    double expected[16];
+    Multiply(increment.data(), old.data(), expected);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewerState.modelRotation[i], expected[i], 1e-6) << i;
 }
 
@@ -356,8 +336,7 @@ TEST_F(RenderCalls, RotationStepMakesTheReadBackOrthonormalBeforeStoringIt)
     SetUpScene();
     // A rotation grown 1 % too long in every column, and no increment: the
     // read-back is that matrix, and it is stored as the rotation it drifted from.
-    double rotation[16];
-    RotationMatrix(70.0, 0.0, 1.0, 0.0, rotation);
+    const std::array<double, 16> rotation = AxisAngleRotation(70.0, 0.0, 1.0, 0.0);
     for (int i = 0; i < 16; ++i) {
         const double grown = i < 12 ? 1.01 * rotation[i] : rotation[i];
         viewerState.modelRotation[i] = static_cast<float>(grown);
@@ -397,7 +376,7 @@ TEST_F(RenderCalls, FrameLeavesTheMatricesAsItFoundThem)
         RenderOneFrame();
         EXPECT_EQ(RecordedMatrixMode(), GLenum(GL_MODELVIEW));
         EXPECT_EQ(RecordedMatrixStackDepth(GL_MODELVIEW), 1);
-        EXPECT_EQ(RecordedMatrix(GL_MODELVIEW), GlMatrix(std::to_array(kIdentity)));
+        EXPECT_EQ(RecordedMatrix(GL_MODELVIEW), GlMatrix(std::to_array(identity)));
         EXPECT_EQ(RecordedMatrix(GL_PROJECTION), projection);
     }
 }

@@ -4,12 +4,12 @@
 //
 // Uses DISPLAY when it is set; otherwise starts a private Xvfb for the run.
 
-#include "app/viewer_state.h"
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
-#include "render/pixel_format.h"
 #include "render/rotation_orthonormalize.h"
-#include "render/scene_setup.h"
+#include "render/viewer_context.h"
+#include "state/viewer_state.h"
+#include "tests/support/viewer_state_fixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -33,13 +33,13 @@
 namespace {
 
 // Square, so that a quarter turn about the view axis maps pixels onto pixels.
-constexpr int kSize = 512;
+constexpr int frameSide = 512;
 
 using Rgb = std::array<int, 3>;
 
-const Rgb kFogOffBackground = {102, 0, 128};
-const Rgb kFogOnBackground = {128, 64, 64};
-const Rgb kFogColour = {102, 102, 128};
+const Rgb fogOffBackground = {102, 0, 128};
+const Rgb fogOnBackground = {128, 64, 64};
+const Rgb fogColour = {102, 102, 128};
 
 struct Image {
     std::vector<std::uint8_t> rgb;  // rows bottom up, as GL reads them
@@ -47,10 +47,10 @@ struct Image {
 
     Rgb At(int x, int y) const
     {
-        const std::size_t i = 3 * (std::size_t(y) * kSize + x);
+        const std::size_t i = 3 * (std::size_t(y) * frameSide + x);
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
-    float DepthAt(int x, int y) const { return depth[std::size_t(y) * kSize + x]; }
+    float DepthAt(int x, int y) const { return depth[std::size_t(y) * frameSide + x]; }
 };
 
 double Distance(const Rgb& a, const Rgb& b)
@@ -74,28 +74,28 @@ HDC swappedDeviceContext = nullptr;
 Image ReadBackBuffer()
 {
     Image image;
-    image.rgb.resize(3 * kSize * kSize);
-    image.depth.resize(kSize * kSize);
+    image.rgb.resize(3 * frameSide * frameSide);
+    image.depth.resize(frameSide * frameSide);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kSize, kSize, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
-    glReadPixels(0, 0, kSize, kSize, GL_DEPTH_COMPONENT, GL_FLOAT, image.depth.data());
+    glReadPixels(0, 0, frameSide, frameSide, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
+    glReadPixels(0, 0, frameSide, frameSide, GL_DEPTH_COMPONENT, GL_FLOAT, image.depth.data());
     return image;
 }
 
 }  // namespace
 
-// The linker sends the frame's call of SwapBuffers(HDC) here (--wrap on its
-// C++ symbol name, see CMakeLists.txt): the back buffer is read while it is
-// still defined, then the real swap runs.
-extern "C" BOOL __real__Z11SwapBuffersP21PlatformDeviceContext(HDC dc);
+// The linker sends the frame's call of SwapBuffers here (--wrap, see
+// CMakeLists.txt): the back buffer is read while it is still defined, then
+// the real swap runs.
+extern "C" BOOL __real_SwapBuffers(HDC dc);
 
-extern "C" BOOL __wrap__Z11SwapBuffersP21PlatformDeviceContext(HDC dc)
+extern "C" BOOL __wrap_SwapBuffers(HDC dc)
 {
     ++swapCount;
     swappedDeviceContext = dc;
     swappedFrame = ReadBackBuffer();
-    return __real__Z11SwapBuffersP21PlatformDeviceContext(dc);
+    return __real_SwapBuffers(dc);
 }
 
 namespace {
@@ -177,11 +177,7 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     switch (message) {
     case WM_CREATE:
-        viewerState.deviceContext = GetDC(window);
-        ConfigurePixelFormat(viewerState.deviceContext);
-        viewerState.renderContext = wglCreateContext(viewerState.deviceContext);
-        wglMakeCurrent(viewerState.deviceContext, viewerState.renderContext);
-        InitializeScene();
+        CreateViewerContext(window);
         return 0;
     case WM_DESTROY:
         wglMakeCurrent(nullptr, nullptr);
@@ -193,10 +189,12 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
 }
 
-const char kClassName[] = "RenderPixelsTest";
+const char className[] = "RenderPixelsTest";
 
-class RenderedPixels : public ::testing::Test {
+class RenderedPixels : public ViewerStateFixture<> {
 protected:
+    RenderedPixels() : ViewerStateFixture(frameSide) {}
+
     static void SetUpTestSuite()
     {
         if (!xServer.failure.empty()) return;
@@ -208,7 +206,7 @@ protected:
         WNDCLASSA windowClass = {};
         windowClass.style = CS_OWNDC;
         windowClass.lpfnWndProc = TestWindowProc;
-        windowClass.lpszClassName = kClassName;
+        windowClass.lpszClassName = className;
         RegisterClassA(&windowClass);
     }
 
@@ -218,18 +216,16 @@ protected:
     {
         if (xServer.missing) GTEST_SKIP() << "Xvfb is not installed and DISPLAY is not set";
         ASSERT_EQ(xServer.failure, "");
-        viewerState = initialViewerState;
-        viewerState.windowWidth = kSize;
-        viewerState.windowHeight = kSize;
-        window = CreateWindowExA(0, kClassName, "render test", WS_CAPTION | WS_SYSMENU, 0, 0,
-                                 kSize, kSize, nullptr, nullptr, nullptr, nullptr);
+        ViewerStateFixture::SetUp();
+        window = CreateWindowExA(0, className, "render test", WS_CAPTION | WS_SYSMENU, 0, 0,
+                                 frameSide, frameSide, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         ShowWindow(window, SW_SHOW);
         // The pictures below assume GL's viewport is the whole square window.
         GLint viewport[4] = {};
         glGetIntegerv(GL_VIEWPORT, viewport);
-        ASSERT_EQ(viewport[2], kSize);
-        ASSERT_EQ(viewport[3], kSize);
+        ASSERT_EQ(viewport[2], frameSide);
+        ASSERT_EQ(viewport[3], frameSide);
         // Hold the model still unless a test turns it.
         viewerState.rotationActive = 0;
     }
@@ -237,6 +233,7 @@ protected:
     void TearDown() override
     {
         if (window != nullptr) DestroyWindow(window);
+        ViewerStateFixture::TearDown();
     }
 
     // Renders one frame; the picture is the one it swaps to the screen.
@@ -260,9 +257,9 @@ protected:
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                  "_" + std::to_string(count++) + ".ppm";
         if (FILE* file = std::fopen(name.c_str(), "wb")) {
-            std::fprintf(file, "P6\n%d %d\n255\n", kSize, kSize);
-            for (int y = kSize - 1; y >= 0; --y)
-                std::fwrite(&image.rgb[3 * std::size_t(y) * kSize], 1, 3 * kSize, file);
+            std::fprintf(file, "P6\n%d %d\n255\n", frameSide, frameSide);
+            for (int y = frameSide - 1; y >= 0; --y)
+                std::fwrite(&image.rgb[3 * std::size_t(y) * frameSide], 1, 3 * frameSide, file);
             std::fclose(file);
         }
     }
@@ -275,18 +272,18 @@ protected:
     HWND window = nullptr;
 };
 
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // A half turn about the view's vertical axis: the cut side faces the viewer.
-const float kHalfTurn[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+const float halfTurn[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
 // A quarter turn about the view axis, counter-clockwise on the screen.
-const float kQuarterAboutViewAxis[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float quarterAboutViewAxis[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // Pixels that are not the background: the shell.
 std::vector<bool> ShellMask(const Image& image, const Rgb& background)
 {
-    std::vector<bool> mask(kSize * kSize);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) mask[y * kSize + x] = image.At(x, y) != background;
+    std::vector<bool> mask(frameSide * frameSide);
+    for (int y = 0; y < frameSide; ++y)
+        for (int x = 0; x < frameSide; ++x) mask[y * frameSide + x] = image.At(x, y) != background;
     return mask;
 }
 
@@ -300,19 +297,19 @@ int Count(const std::vector<bool>& mask)
 // increments (with this Mesa the picture comes back byte for byte); the
 // tolerance test below shows these still tell apart the pictures that matter
 // (fog and wireframe each change some 30000 pixels of this window).
-constexpr int kChannelTolerance = 8;
-constexpr int kPixelsAllowedOff = 200;
+constexpr int channelTolerance = 8;
+constexpr int pixelsAllowedOff = 200;
 
 // Pixels (within `where`, when given) that differ by more than the tolerance.
 int PixelsOff(const Image& a, const Image& b, const std::vector<bool>* where = nullptr)
 {
     int off = 0;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            if (where != nullptr && !(*where)[y * kSize + x]) continue;
+    for (int y = 0; y < frameSide; ++y)
+        for (int x = 0; x < frameSide; ++x) {
+            if (where != nullptr && !(*where)[y * frameSide + x]) continue;
             const Rgb p = a.At(x, y), q = b.At(x, y);
             for (int k = 0; k < 3; ++k)
-                if (std::abs(p[k] - q[k]) > kChannelTolerance) {
+                if (std::abs(p[k] - q[k]) > channelTolerance) {
                     ++off;
                     break;
                 }
@@ -325,13 +322,13 @@ TEST_F(RenderedPixels, BackgroundFollowsFogAndTheLitShellShowsOnBoth)
     const struct {
         int fogEnabled;
         Rgb background;
-    } frames[] = {{0, kFogOffBackground}, {1, kFogOnBackground}, {0, kFogOffBackground}};
+    } frames[] = {{0, fogOffBackground}, {1, fogOnBackground}, {0, fogOffBackground}};
     std::vector<bool> firstShell;
     for (const auto& f : frames) {
         // A change of the flag shows in the very next frame.
         viewerState.fogEnabled = f.fogEnabled;
         const Image image = Frame();
-        const int far = kSize - 1;
+        const int far = frameSide - 1;
         for (auto [x, y] : {std::pair{0, 0}, {far, 0}, {0, far}, {far, far}})
             EXPECT_EQ(image.At(x, y), f.background)
                 << "fog " << f.fogEnabled << " at " << x << "," << y;
@@ -339,21 +336,21 @@ TEST_F(RenderedPixels, BackgroundFollowsFogAndTheLitShellShowsOnBoth)
         const std::vector<bool> shell = ShellMask(image, f.background);
         // The shell covers about a seventh of the window; fog changes its
         // colours, not where it is.
-        EXPECT_GT(Count(shell), kSize * kSize / 10) << "fog " << f.fogEnabled;
+        EXPECT_GT(Count(shell), frameSide * frameSide / 10) << "fog " << f.fogEnabled;
         if (firstShell.empty()) firstShell = shell;
         EXPECT_TRUE(shell == firstShell) << "fog " << f.fogEnabled;
 
         int lit = 0;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x)
-                if (shell[y * kSize + x] && Brightness(image.At(x, y)) >= 100) ++lit;
+        for (int y = 0; y < frameSide; ++y)
+            for (int x = 0; x < frameSide; ++x)
+                if (shell[y * frameSide + x] && Brightness(image.At(x, y)) >= 100) ++lit;
         EXPECT_GT(lit, Count(shell) * 9 / 10) << "fog " << f.fogEnabled;
     }
 }
 
 TEST_F(RenderedPixels, FogFadesTheShellTowardTheFogColourNotTheBackground)
 {
-    for (const float* rotation : {kIdentity, kHalfTurn}) {
+    for (const float* rotation : {identity, halfTurn}) {
         SetRotation(rotation);
         viewerState.fogEnabled = 0;
         const Image clear = Frame();
@@ -362,19 +359,19 @@ TEST_F(RenderedPixels, FogFadesTheShellTowardTheFogColourNotTheBackground)
 
         double clearToFog = 0, foggedToFog = 0, foggedToBackground = 0;
         int pixels = 0, closer = 0;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                if (clear.At(x, y) == kFogOffBackground) continue;
-                const double before = Distance(clear.At(x, y), kFogColour);
-                const double after = Distance(fogged.At(x, y), kFogColour);
+        for (int y = 0; y < frameSide; ++y)
+            for (int x = 0; x < frameSide; ++x) {
+                if (clear.At(x, y) == fogOffBackground) continue;
+                const double before = Distance(clear.At(x, y), fogColour);
+                const double after = Distance(fogged.At(x, y), fogColour);
                 clearToFog += before;
                 foggedToFog += after;
-                foggedToBackground += Distance(fogged.At(x, y), kFogOnBackground);
+                foggedToBackground += Distance(fogged.At(x, y), fogOnBackground);
                 closer += after < before ? 1 : 0;
                 ++pixels;
             }
         ASSERT_GT(pixels, 0);
-        const char* which = rotation == kIdentity ? "identity" : "half turn";
+        const char* which = rotation == identity ? "identity" : "half turn";
         // Every shell pixel moves toward the bluish grey (all but a few
         // already-greyish ones: measured 99.8 %), by far on average, and ends
         // much nearer to it than to the dull red behind.
@@ -387,17 +384,17 @@ TEST_F(RenderedPixels, FogFadesTheShellTowardTheFogColourNotTheBackground)
 TEST_F(RenderedPixels, WireframeShowsTheBackgroundBetweenEdgesAndTheNextFrameIsFilled)
 {
     const Image filled = Frame();
-    const std::vector<bool> shell = ShellMask(filled, kFogOffBackground);
+    const std::vector<bool> shell = ShellMask(filled, fogOffBackground);
     viewerState.wireframeEnabled = 1;
     const Image wire = Frame();
     viewerState.wireframeEnabled = 0;
     const Image again = Frame();
 
     int between = 0, edges = 0;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            if (!shell[y * kSize + x]) continue;
-            (wire.At(x, y) == kFogOffBackground ? between : edges) += 1;
+    for (int y = 0; y < frameSide; ++y)
+        for (int x = 0; x < frameSide; ++x) {
+            if (!shell[y * frameSide + x]) continue;
+            (wire.At(x, y) == fogOffBackground ? between : edges) += 1;
         }
     // Measured: 57 % of the filled shell's area shows the background.
     EXPECT_GT(between, Count(shell) * 3 / 10);
@@ -414,19 +411,19 @@ TEST_F(RenderedPixels, HalfTurnShowsTheCutSideLitFromTheInside)
     };
     double brightness[2] = {};
     int index = 0;
-    for (const View& v : {View{"start", kIdentity, false}, View{"half turn", kHalfTurn, true}}) {
+    for (const View& v : {View{"start", identity, false}, View{"half turn", halfTurn, true}}) {
         SetRotation(v.rotation);
         const Image image = Frame();
-        const std::vector<bool> shell = ShellMask(image, kFogOffBackground);
-        ASSERT_GT(Count(shell), kSize * kSize / 10) << v.what;
+        const std::vector<bool> shell = ShellMask(image, fogOffBackground);
+        ASSERT_GT(Count(shell), frameSide * frameSide / 10) << v.what;
         // Window depth 0.5 is the eye's plane z = 0. The clip plane keeps the
         // model's z >= 0: at the start the half nearer the viewer, after the
         // half turn the far half, seen through its cut.
         int wrongSide = 0, dark = 0;
         double sum = 0;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                if (!shell[y * kSize + x]) continue;
+        for (int y = 0; y < frameSide; ++y)
+            for (int x = 0; x < frameSide; ++x) {
+                if (!shell[y * frameSide + x]) continue;
                 const float depth = image.DepthAt(x, y);
                 const bool nearHalf = depth < 0.5f + 1e-5f, farHalf = depth > 0.5f - 1e-5f;
                 wrongSide += (v.cutFacesViewer ? farHalf : nearHalf) ? 0 : 1;
@@ -454,18 +451,18 @@ struct QuarterTurnComparison {
 QuarterTurnComparison CompareQuarterTurned(const Image& start, const Image& turned)
 {
     QuarterTurnComparison c = {0, 0, 0.0, 0};
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
+    for (int y = 0; y < frameSide; ++y)
+        for (int x = 0; x < frameSide; ++x) {
             const Rgb before = start.At(x, y);
-            const Rgb after = turned.At(kSize - 1 - y, x);
-            const bool inBefore = before != kFogOffBackground, inAfter = after != kFogOffBackground;
+            const Rgb after = turned.At(frameSide - 1 - y, x);
+            const bool inBefore = before != fogOffBackground, inAfter = after != fogOffBackground;
             c.outlineOff += inBefore != inAfter ? 1 : 0;
             if (inBefore && inAfter) {
                 c.meanColourChange += Distance(before, after);
                 ++c.shellPixels;
             }
             for (int k = 0; k < 3; ++k)
-                if (std::abs(before[k] - after[k]) > kChannelTolerance) {
+                if (std::abs(before[k] - after[k]) > channelTolerance) {
                     ++c.pixelsOff;
                     break;
                 }
@@ -489,10 +486,10 @@ TEST_F(RenderedPixels, LightsStayWithTheViewerWhileTheModelTurns)
     // fog, nor the direction to the viewer: lights that turned with the model
     // would give the start picture turned on the screen. Lights fixed to the
     // viewer light the same outline differently (measured: 75 on average)...
-    SetRotation(kQuarterAboutViewAxis);
+    SetRotation(quarterAboutViewAxis);
     const QuarterTurnComparison modelTurned = CompareQuarterTurned(start, Frame());
-    ASSERT_GT(modelTurned.shellPixels, kSize * kSize / 10);
-    EXPECT_LE(modelTurned.outlineOff, kSize * kSize / 1000);
+    ASSERT_GT(modelTurned.shellPixels, frameSide * frameSide / 10);
+    EXPECT_LE(modelTurned.outlineOff, frameSide * frameSide / 1000);
     EXPECT_GT(modelTurned.meanColourChange, 20.0);
 
     // ...until their directions turn the same way with it.
@@ -502,8 +499,8 @@ TEST_F(RenderedPixels, LightsStayWithTheViewerWhileTheModelTurns)
         position[1] = x;
     }
     const QuarterTurnComparison bothTurned = CompareQuarterTurned(start, Frame());
-    EXPECT_LE(bothTurned.outlineOff, kSize * kSize / 1000);
-    EXPECT_LE(bothTurned.pixelsOff, kPixelsAllowedOff)
+    EXPECT_LE(bothTurned.outlineOff, frameSide * frameSide / 1000);
+    EXPECT_LE(bothTurned.pixelsOff, pixelsAllowedOff)
         << "mean colour change " << bothTurned.meanColourChange;
 }
 
@@ -521,16 +518,16 @@ TEST_F(RenderedPixels, FullCircleOfIncrementsBringsBackTheStartPicture)
         }
     }
     const Image fullCircle = Frame();
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewerState.modelRotation[i], kIdentity[i], 1e-4) << i;
-    EXPECT_GT(PixelsOff(halfway, start), kSize * kSize / 20);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewerState.modelRotation[i], identity[i], 1e-4) << i;
+    EXPECT_GT(PixelsOff(halfway, start), frameSide * frameSide / 20);
     // The same orientation is lit the same, whatever turned it there.
-    EXPECT_LE(PixelsOff(fullCircle, start), kPixelsAllowedOff);
+    EXPECT_LE(PixelsOff(fullCircle, start), pixelsAllowedOff);
 }
 
 TEST_F(RenderedPixels, ToleranceStillTellsFogAndWireframeApart)
 {
     const Image plain = Frame();
-    const std::vector<bool> shell = ShellMask(plain, kFogOffBackground);
+    const std::vector<bool> shell = ShellMask(plain, fogOffBackground);
     viewerState.fogEnabled = 1;
     const Image fogged = Frame();
     viewerState.fogEnabled = 0;
@@ -538,8 +535,8 @@ TEST_F(RenderedPixels, ToleranceStillTellsFogAndWireframeApart)
     const Image wire = Frame();
 
     // Within the shell alone, not just by the background.
-    EXPECT_GT(PixelsOff(plain, fogged, &shell), kPixelsAllowedOff);
-    EXPECT_GT(PixelsOff(plain, wire), kPixelsAllowedOff);
+    EXPECT_GT(PixelsOff(plain, fogged, &shell), pixelsAllowedOff);
+    EXPECT_GT(PixelsOff(plain, wire), pixelsAllowedOff);
 }
 
 std::array<float, 16> GetMatrix(GLenum pname)
@@ -555,7 +552,7 @@ TEST_F(RenderedPixels, SetUpAndFramesLeaveTheStateTheyDescribe)
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
-    EXPECT_EQ(GetMatrix(GL_MODELVIEW_MATRIX), std::to_array(kIdentity));
+    EXPECT_EQ(GetMatrix(GL_MODELVIEW_MATRIX), std::to_array(identity));
     const std::array<float, 16> ortho = {1 / 30.0f, 0, 0, 0, 0, 1 / 30.0f, 0, 0,
                                          0, 0, -1 / 40.0f, 0, 0, 0, 0, 1};
     const std::array<float, 16> projection = GetMatrix(GL_PROJECTION_MATRIX);
@@ -576,7 +573,7 @@ TEST_F(RenderedPixels, SetUpAndFramesLeaveTheStateTheyDescribe)
     for (int frame = 0; frame < 3; ++frame) Frame();
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
-    EXPECT_EQ(GetMatrix(GL_MODELVIEW_MATRIX), std::to_array(kIdentity));
+    EXPECT_EQ(GetMatrix(GL_MODELVIEW_MATRIX), std::to_array(identity));
     GLint depth = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 1);
@@ -635,7 +632,7 @@ TEST_F(RotationStepInMesa, AMillionStepsLeaveModelRotationARotation)
 
     // The same GL calls, the read-back stored as it comes.
     float asReadBack[16];
-    std::copy(kIdentity, kIdentity + 16, asReadBack);
+    std::copy(identity, identity + 16, asReadBack);
     for (int step = 0; step < 1000000; ++step) {
         glPushMatrix();
         glLoadIdentity();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sdl/backend.h"
+#include "tools/icon/ico_file.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ Bytes ReadFile(const char* path)
 Bytes RealIconFile()
 {
     return ReadFile(SHELL_VIEWER_ICON_FILE);
-}
-
-void PutU16(Bytes& out, unsigned value)
-{
-    out.push_back(value & 0xFF);
-    out.push_back(value >> 8);
-}
-
-void PutU32(Bytes& out, uint32_t value)
-{
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
 }
 
 void SetU16(Bytes& bytes, size_t at, unsigned value)
@@ -67,85 +56,40 @@ uint32_t GetU32(const Bytes& bytes, size_t at)
 struct Picture {
     int width, height, bits;
     int colours() const { return 1 << bits; }
+    IcoColour Entry(int i) const
+    {
+        return {(uint8_t)(20 * i), (uint8_t)(255 - 10 * i), (uint8_t)(7 * i)};
+    }
     int Index(int x, int y) const { return (x + 3 * y) % colours(); }
     bool Transparent(int x, int y) const { return (x + y) % 4 == 0; }
     Rgba Expected(int x, int y) const
     {
-        const int i = Index(x, y);
-        return {(BYTE)(20 * i), (BYTE)(255 - 10 * i), (BYTE)(7 * i),
-                (BYTE)(Transparent(x, y) ? 0 : 255)};
+        const IcoColour c = Entry(Index(x, y));
+        return {c.red, c.green, c.blue, (BYTE)(Transparent(x, y) ? 0 : 255)};
     }
 };
 
-// The picture as an icon image, laid out by the format: bottom row first,
-// rows padded to 4 bytes, leftmost pixel in the high bits, mask 1 = transparent.
-Bytes EncodeImage(const Picture& p)
-{
-    Bytes out;
-    const size_t pixelRow = (p.width * p.bits + 31) / 32 * 4;
-    const size_t maskRow = (p.width + 31) / 32 * 4;
-    PutU32(out, 40);
-    PutU32(out, p.width);
-    PutU32(out, 2 * p.height);
-    PutU16(out, 1);
-    PutU16(out, p.bits);
-    PutU32(out, 0);
-    PutU32(out, (pixelRow + maskRow) * p.height);
-    for (int i = 0; i < 4; ++i) {
-        PutU32(out, 0);
-    }
-    for (int i = 0; i < p.colours(); ++i) {
-        out.push_back(7 * i);        // blue
-        out.push_back(255 - 10 * i); // green
-        out.push_back(20 * i);       // red
-        out.push_back(0);
-    }
-    for (int y = p.height - 1; y >= 0; --y) {
-        Bytes row(pixelRow, 0);
-        for (int x = 0; x < p.width; ++x) {
-            const int bit = x * p.bits;
-            row[bit / 8] |= p.Index(x, y) << (8 - p.bits - bit % 8);
-        }
-        out.insert(out.end(), row.begin(), row.end());
-    }
-    for (int y = p.height - 1; y >= 0; --y) {
-        Bytes row(maskRow, 0);
-        for (int x = 0; x < p.width; ++x) {
-            if (p.Transparent(x, y)) {
-                row[x / 8] |= 0x80 >> (x % 8);
-            }
-        }
-        out.insert(out.end(), row.begin(), row.end());
-    }
-    return out;
-}
-
+// An icon file of the pictures, in their order.
 Bytes EncodeFile(const std::vector<Picture>& pictures)
 {
-    Bytes out;
-    PutU16(out, 0);
-    PutU16(out, 1);
-    PutU16(out, pictures.size());
-    std::vector<Bytes> images;
+    std::vector<IcoImage> images;
     for (const Picture& p : pictures) {
-        images.push_back(EncodeImage(p));
+        IcoImage image;
+        image.width = p.width;
+        image.height = p.height;
+        image.bitsPerPixel = p.bits;
+        for (int i = 0; i < p.colours(); ++i) {
+            image.palette.push_back(p.Entry(i));
+        }
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                image.indices.push_back(p.Index(x, y));
+                image.transparent.push_back(p.Transparent(x, y));
+            }
+        }
+        images.push_back(image);
     }
-    uint32_t offset = 6 + 16 * pictures.size();
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        out.push_back(pictures[i].width);
-        out.push_back(pictures[i].height);
-        out.push_back(pictures[i].bits < 8 ? pictures[i].colours() : 0);
-        out.push_back(0);
-        PutU16(out, 1);
-        PutU16(out, pictures[i].bits);
-        PutU32(out, images[i].size());
-        PutU32(out, offset);
-        offset += images[i].size();
-    }
-    for (const Bytes& image : images) {
-        out.insert(out.end(), image.begin(), image.end());
-    }
-    return out;
+    return EncodeIcoFile(images);
 }
 
 struct Decoded {

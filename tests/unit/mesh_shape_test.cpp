@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr int kRingCount = 200;
-constexpr int kPointsPerRing = 19;
-constexpr int kFacesPerSegment = 2 * kPointsPerRing;
-constexpr int kFaceCount = (kRingCount - 1) * kFacesPerSegment;
+constexpr int ringCount = 200;
+constexpr int pointsPerRing = 19;
+constexpr int facesPerSegment = 2 * pointsPerRing;
+constexpr int faceCount = (ringCount - 1) * facesPerSegment;
 
 struct Point {
     double x, y, z;
@@ -51,7 +51,7 @@ using PositionSet = std::set<std::array<uint32_t, 3>>;
 PositionSet SegmentPositions(int segment)
 {
     PositionSet positions;
-    for (int g = segment * kFacesPerSegment; g < (segment + 1) * kFacesPerSegment; ++g) {
+    for (int g = segment * facesPerSegment; g < (segment + 1) * facesPerSegment; ++g) {
         for (int k = 0; k < 3; ++k) positions.insert(Bits(FaceCorner(g, k)));
     }
     return positions;
@@ -82,13 +82,13 @@ const std::vector<Ring>& RingsFromData()
 {
     static const std::vector<Ring> rings = [] {
         std::vector<PositionSet> segments;
-        for (int s = 0; s < kRingCount - 1; ++s) segments.push_back(SegmentPositions(s));
-        std::vector<Ring> out(kRingCount);
-        for (int i = 0; i < kRingCount; ++i) {
+        for (int s = 0; s < ringCount - 1; ++s) segments.push_back(SegmentPositions(s));
+        std::vector<Ring> out(ringCount);
+        for (int i = 0; i < ringCount; ++i) {
             PositionSet positions;
             if (i == 0) {
                 positions = Difference(segments[0], segments[1]);
-            } else if (i == kRingCount - 1) {
+            } else if (i == ringCount - 1) {
                 positions = Difference(segments[i - 1], segments[i - 2]);
             } else {
                 positions = Intersection(segments[i - 1], segments[i]);
@@ -109,12 +109,12 @@ const std::vector<Ring>& RingsFromData()
 
 // The helix as described: each centre is the one before turned about y by
 // 3150/199 degrees, its offset from (0, -22.5, 0) shrunk by e^(-0.045 phi).
-const double kTurn = 3150.0 / 199.0 * std::numbers::pi / 180.0;
-double Shrink(int ring) { return std::exp(-0.045 * kTurn * ring); }
+const double turnPerRing = 3150.0 / 199.0 * std::numbers::pi / 180.0;
+double Shrink(int ring) { return std::exp(-0.045 * turnPerRing * ring); }
 
 Point DescribedCentre(int ring)
 {
-    const double a = kTurn * ring;
+    const double a = turnPerRing * ring;
     const Point offset = {5.854, 19.403 + 22.5, 0.0};
     const Point turned = {offset.x * std::cos(a), offset.y, offset.x * std::sin(a)};
     return Point{0.0, -22.5, 0.0} + turned * Shrink(ring);
@@ -125,16 +125,16 @@ double DescribedRadius(int ring) { return 5.890 * Shrink(ring); }
 TEST(MeshShape, RingsAreRegular19GonsAlongTheHelix)
 {
     const std::vector<Ring>& rings = RingsFromData();
-    for (int i = 0; i < kRingCount; ++i) {
+    for (int i = 0; i < ringCount; ++i) {
         const Ring& ring = rings[i];
         ASSERT_EQ(ring.points.size(), 19u) << "ring " << i;
         const Point expected = DescribedCentre(i);
         EXPECT_LT(Length(ring.centre - expected), 1e-4) << "ring " << i;
 
         const double radius = DescribedRadius(i);
-        const double side = 2.0 * radius * std::sin(std::numbers::pi / kPointsPerRing);
+        const double side = 2.0 * radius * std::sin(std::numbers::pi / pointsPerRing);
         // Perpendicular to the line through the neighbours' centres.
-        const Point axis = DescribedCentre(std::min(i + 1, kRingCount - 1)) -
+        const Point axis = DescribedCentre(std::min(i + 1, ringCount - 1)) -
                            DescribedCentre(std::max(i - 1, 0));
         for (const Point& p : ring.points) {
             EXPECT_NEAR(Length(p - ring.centre), radius, 1e-4) << "ring " << i;
@@ -150,7 +150,7 @@ TEST(MeshShape, RingsAreRegular19GonsAlongTheHelix)
 
 TEST(MeshShape, ApexRingHasTheStatedCentreAndRadius)
 {
-    const Ring& apex = RingsFromData()[kRingCount - 1];
+    const Ring& apex = RingsFromData()[ringCount - 1];
     EXPECT_NEAR(apex.centre.x, 0.0, 0.005);
     EXPECT_NEAR(apex.centre.y, -18.97, 0.005);
     EXPECT_NEAR(apex.centre.z, -0.49, 0.005);
@@ -175,7 +175,7 @@ TEST(MeshShape, FirstFaceHasTheStatedCornersAndNormal)
 TEST(MeshShape, OuterNormalsAreUnitFaceNormalsPointingOutOfTheTube)
 {
     const std::vector<Ring>& rings = RingsFromData();
-    for (int g = 0; g < kFaceCount; ++g) {
+    for (int g = 0; g < faceCount; ++g) {
         const Point a = ToPoint(FaceCorner(g, 0));
         const Point b = ToPoint(FaceCorner(g, 1));
         const Point c = ToPoint(FaceCorner(g, 2));
@@ -190,7 +190,7 @@ TEST(MeshShape, OuterNormalsAreUnitFaceNormalsPointingOutOfTheTube)
 
         // Away from the nearest point of the centre line between the
         // segment's two rings.
-        const int segment = g / kFacesPerSegment;
+        const int segment = g / facesPerSegment;
         const Point from = rings[segment].centre;
         const Point along = rings[segment + 1].centre - from;
         const Point centroid = (a + b + c) * (1.0 / 3.0);
@@ -223,7 +223,7 @@ TEST(MeshShape, FitsTheStatedExtents)
 TEST(MeshShape, PlaneZZeroSplitsTheFacesAsStated)
 {
     int kept = 0, removed = 0, crossing = 0;
-    for (int g = 0; g < kFaceCount; ++g) {
+    for (int g = 0; g < faceCount; ++g) {
         int above = 0, below = 0;
         for (int k = 0; k < 3; ++k) (FaceCorner(g, k).z >= 0.0f ? above : below) += 1;
         if (below == 0) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kFaceCount = 199 * 19 * 2;
+constexpr int faceCount = 199 * 19 * 2;
 
 std::array<uint32_t, 3> Bits(const Vec3& v)
 {
@@ -56,7 +56,7 @@ TEST(MeshStructure, EachFaceIsOuterDegenerateInnerDegenerate)
 {
     const Vec3 zero = {0.0f, 0.0f, 0.0f};
     ASSERT_TRUE(SameBits(meshNormals[1], zero));
-    for (int g = 0; g < kFaceCount; ++g) {
+    for (int g = 0; g < faceCount; ++g) {
         const MeshTriangle& outer = meshTriangles[4 * g];
         const MeshTriangle& inner = meshTriangles[4 * g + 2];
         const Vec3 a = Corner(outer, 0), b = Corner(outer, 1), c = Corner(outer, 2);
@@ -100,7 +100,7 @@ TEST(MeshStructure, NormalTableHoldsEachFacesPairInFaceOrder)
     std::map<std::pair<std::array<uint32_t, 3>, std::array<uint32_t, 3>>, int> faceOfEdge;
     int next = 3;
     int reused = 0;
-    for (int g = 0; g < kFaceCount; ++g) {
+    for (int g = 0; g < faceCount; ++g) {
         const MeshTriangle& outer = meshTriangles[4 * g];
         const MeshTriangle& inner = meshTriangles[4 * g + 2];
         const int outerIndex = outer.normalIndex[0];
@@ -134,7 +134,7 @@ TEST(MeshStructure, NormalTableHoldsEachFacesPairInFaceOrder)
     }
     EXPECT_EQ(reused, 0);
     EXPECT_EQ(next, static_cast<int>(std::size(meshNormals)));
-    EXPECT_EQ(std::size(meshNormals), 1u + 2u * kFaceCount - 2u * reused);
+    EXPECT_EQ(std::size(meshNormals), 1u + 2u * faceCount - 2u * reused);
 }
 
 }  // namespace

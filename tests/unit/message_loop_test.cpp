@@ -14,11 +14,12 @@
 
 #include "app/main_window_proc.h"
 #include "app/message_loop.h"
-#include "app/viewer_state.h"
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
 #include "render/pixel_format.h"
 #include "render/scene_setup.h"
+#include "state/viewer_state.h"
+#include "tests/support/viewer_state_fixture.h"
 #include "trackball/trackball.h"
 
 namespace {
@@ -41,11 +42,11 @@ struct Arrival {
 
 // Fake handles: only their identity matters.
 char windowObject, deviceObject, contextObject;
-HWND const kWindow = reinterpret_cast<HWND>(&windowObject);
-HDC const kDevice = reinterpret_cast<HDC>(&deviceObject);
-HGLRC const kContext = reinterpret_cast<HGLRC>(&contextObject);
+HWND const fakeWindow = reinterpret_cast<HWND>(&windowObject);
+HDC const fakeDevice = reinterpret_cast<HDC>(&deviceObject);
+HGLRC const fakeContext = reinterpret_cast<HGLRC>(&contextObject);
 
-constexpr size_t kFrameLimit = 1000; // a loop that never waits again
+constexpr size_t frameLimit = 1000; // a loop that never waits again
 
 struct ScriptedPlatform {
     std::deque<Arrival> script;
@@ -92,7 +93,7 @@ ScriptedPlatform platform;
 MSG Message(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
     MSG msg = {};
-    msg.hwnd = message == WM_QUIT ? nullptr : kWindow;
+    msg.hwnd = message == WM_QUIT ? nullptr : fakeWindow;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
@@ -173,7 +174,7 @@ BOOL WINAPI TranslateMessage(const MSG*)
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg)
 {
-    if (msg->hwnd != kWindow) {
+    if (msg->hwnd != fakeWindow) {
         return 0;
     }
     return MainWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -192,7 +193,7 @@ LRESULT WINAPI DefWindowProcA(HWND, UINT, WPARAM, LPARAM)
 HDC WINAPI BeginPaint(HWND, PAINTSTRUCT* paint)
 {
     *paint = PAINTSTRUCT{};
-    return kDevice;
+    return fakeDevice;
 }
 
 BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*)
@@ -228,7 +229,7 @@ BOOL WINAPI SetWindowPos(HWND, HWND, int, int, int, int, UINT)
 
 HDC WINAPI GetDC(HWND)
 {
-    return kDevice;
+    return fakeDevice;
 }
 
 int WINAPI ReleaseDC(HWND, HDC)
@@ -238,7 +239,7 @@ int WINAPI ReleaseDC(HWND, HDC)
 
 HGLRC WINAPI wglCreateContext(HDC)
 {
-    return kContext;
+    return fakeContext;
 }
 
 BOOL WINAPI wglMakeCurrent(HDC, HGLRC)
@@ -277,7 +278,7 @@ void RenderFrame(void)
     platform.frames.push_back({viewerState.rotationActive, viewerState.rotationAngle,
                                viewerState.rotationAxis, viewerState.fogEnabled});
     ++platform.framesSinceArrival;
-    if (platform.frames.size() == kFrameLimit) {
+    if (platform.frames.size() == frameLimit) {
         // Pull the plug: a loop that never peeks would not see a quit message.
         ADD_FAILURE() << "frames went on without end";
         platform.script.clear();
@@ -290,23 +291,16 @@ void RenderFrame(void)
 
 namespace {
 
-constexpr int kSide = 864;
-constexpr double kPixelStep = 2.0 / kSide;
-
-class MessageLoopTest : public ::testing::Test {
+class MessageLoopTest : public ViewerStateFixture<> {
 protected:
     void SetUp() override
     {
-        viewerState = initialViewerState;
-        viewerState.windowWidth = kSide;
-        viewerState.windowHeight = kSide;
+        ViewerStateFixture::SetUp();
         platform = ScriptedPlatform{};
     }
 
-    void TearDown() override { viewerState = initialViewerState; }
-
     // The window as CreateWindowExA leaves it: rendering context in place.
-    void CreateWindow() { MainWindowProc(kWindow, WM_CREATE, 0, 0); }
+    void CreateWindow() { MainWindowProc(fakeWindow, WM_CREATE, 0, 0); }
 
     void Stop()
     {
@@ -331,22 +325,23 @@ protected:
     MSG lastMessage = {};
 };
 
+// The spin the program starts with, unchanged.
 void ExpectStartSpin(const Frame& f)
 {
     EXPECT_EQ(f.rotationActive, 1);
-    EXPECT_EQ(f.rotationAngle, -2.0f);
-    EXPECT_EQ(f.rotationAxis.x, 0.0f);
-    EXPECT_EQ(f.rotationAxis.y, 0.2f);
-    EXPECT_EQ(f.rotationAxis.z, 0.0f);
+    EXPECT_EQ(f.rotationAngle, initialViewerState.rotationAngle);
+    EXPECT_EQ(f.rotationAxis.x, initialViewerState.rotationAxis.x);
+    EXPECT_EQ(f.rotationAxis.y, initialViewerState.rotationAxis.y);
+    EXPECT_EQ(f.rotationAxis.z, initialViewerState.rotationAxis.z);
 }
 
 // The increment of a one-pixel step towards +x on the screen: about +y.
 void ExpectOnePixelRight(const Frame& f)
 {
     EXPECT_EQ(f.rotationActive, 1);
-    EXPECT_NEAR(f.rotationAngle, 90 * kPixelStep, 2e-6);
+    EXPECT_NEAR(f.rotationAngle, 90 * pixelStep, 2e-6);
     EXPECT_NEAR(f.rotationAxis.x, 0.0, 2e-8);
-    EXPECT_NEAR(f.rotationAxis.y, kPixelStep, 2e-8);
+    EXPECT_NEAR(f.rotationAxis.y, pixelStep, 2e-8);
     EXPECT_NEAR(f.rotationAxis.z, 0.0, 2e-8);
 }
 
@@ -440,7 +435,8 @@ TEST_F(MessageLoopTest, PressOnStillModelDrawsNothingUntilTheFirstMove)
     Stop();
     Run({AtOnce({Down(431, 432)}), WhenWaiting({MoveTo(432, 432)}), WhenWaiting({Char('j')})});
 
-    EXPECT_EQ(platform.capture, kWindow) << "the window holds the mouse while the button is down";
+    EXPECT_EQ(platform.capture, fakeWindow)
+        << "the window holds the mouse while the button is down";
     ASSERT_EQ(Frames().size(), 2u);
     ExpectOnePixelRight(Frames()[0]);
     ExpectOnePixelRight(Frames()[1]);
@@ -470,6 +466,18 @@ TEST_F(MessageLoopTest, CapturedDragOutsideTheWindowTurnsTheModel)
     // Released away from the press, outside: the spin goes on with that step.
     EXPECT_EQ(Frames()[2].rotationAngle, Frames()[1].rotationAngle);
     EXPECT_EQ(viewerState.spinContinues, 1);
+}
+
+// Moves and releases with no drag to continue or end change nothing and ask
+// for no frame: only the key's request draws.
+TEST_F(MessageLoopTest, MouseWithoutADragAsksForNoFrame)
+{
+    CreateWindow();
+    Stop();
+    Run({AtOnce({MoveTo(500, 500), Up(500, 500)}), WhenWaiting({Char('j')})});
+
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(Frames()[0].rotationActive, 0);
 }
 
 // Before WM_CREATE has made the rendering context the mouse does nothing.

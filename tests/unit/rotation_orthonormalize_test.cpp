@@ -3,12 +3,14 @@
 
 #include "render/rotation_orthonormalize.h"
 
+#include "tests/support/rotation_matrix.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 namespace {
 
@@ -56,15 +58,7 @@ double Determinant3(const Matrix& a)
 // The rotation by `degrees` about (x, y, z), in double, rounded to float.
 Matrix Rotation(double degrees, double x, double y, double z)
 {
-    const double length = std::sqrt(x * x + y * y + z * z);
-    x /= length, y /= length, z /= length;
-    const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a), t = 1 - c;
-    const double m[16] = {
-        t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
-        t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
-        t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
-        0,                 0,                 0,                 1,
-    };
+    const std::array<double, 16> m = AxisAngleRotation(degrees, x, y, z);
     Matrix out;
     for (int i = 0; i < 16; ++i) out.m[i] = static_cast<float>(m[i]);
     return out;
@@ -73,16 +67,10 @@ Matrix Rotation(double degrees, double x, double y, double z)
 // The same built in float throughout, as a GL library builds glRotatef's matrix.
 Matrix FloatRotation(float degrees, float x, float y, float z)
 {
-    const float length = std::sqrt(x * x + y * y + z * z);
-    x /= length, y /= length, z /= length;
-    const float a = degrees * (std::numbers::pi_v<float> / 180.0f);
-    const float c = std::cos(a), s = std::sin(a), t = 1.0f - c;
-    return {{
-        t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
-        t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
-        t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
-        0,                 0,                 0,                 1,
-    }};
+    const std::array<float, 16> m = AxisAngleRotation(degrees, x, y, z);
+    Matrix out;
+    std::copy(m.begin(), m.end(), out.m);
+    return out;
 }
 
 // a * b with float products and sums, as glMultMatrixf forms it.
@@ -110,7 +98,7 @@ void ExpectNear(const Matrix& actual, const Matrix& expected, double tolerance, 
         EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << what << ", element " << i;
 }
 
-const Matrix kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+const Matrix identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
 TEST(OrthonormalizeRotation, LeavesARotationAsItIs)
 {
@@ -119,7 +107,7 @@ TEST(OrthonormalizeRotation, LeavesARotationAsItIs)
         Matrix rotation;
         double tolerance;
     } cases[] = {
-        {"identity", kIdentity, 0},
+        {"identity", identity, 0},
         {"half turn about y", {{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}}, 0},
         {"quarter turn about z", {{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, 0},
         {"2 degrees about y", Rotation(-2, 0, 0.2, 0), 1.2e-7},
@@ -216,8 +204,8 @@ TEST(OrthonormalizeRotation, LeavesADegenerateMatrixAloneRatherThanMakeNaNs)
 TEST(OrthonormalizeRotation, KeepsAMillionFramesOfSpinARotation)
 {
     const Matrix increment = FloatRotation(0.208f, 0.0023f, 0.0015f, 0.0001f);
-    Matrix kept = kIdentity;
-    Matrix drifting = kIdentity;
+    Matrix kept = identity;
+    Matrix drifting = identity;
     for (int frame = 0; frame < 1000000; ++frame) {
         kept = Orthonormalized(FloatProduct(increment, kept));
         drifting = FloatProduct(increment, drifting);

@@ -9,16 +9,15 @@
 #include <cmath>
 #include <vector>
 
-#include "app/viewer_state.h"
+#include "state/viewer_state.h"
+#include "tests/support/test_names.h"
+#include "tests/support/viewer_state_fixture.h"
 
 namespace {
 
-constexpr int kSide = 864;
-const double kInvSqrt2 = 1.0 / std::sqrt(2.0);
-const double kInvSqrt3 = 1.0 / std::sqrt(3.0);
-const double kSqrtTwoThirds = std::sqrt(2.0 / 3.0);
-// One pixel from the centre is 2/864 on the hemisphere's scale.
-constexpr double kPixelStep = 2.0 / kSide;
+const double invSqrt2 = 1.0 / std::sqrt(2.0);
+const double invSqrt3 = 1.0 / std::sqrt(3.0);
+const double sqrtTwoThirds = std::sqrt(2.0 / 3.0);
 
 struct ProjectionCase {
     const char* what;
@@ -35,7 +34,7 @@ TEST_P(ProjectToSphereTest, GivesTheHemispherePoint)
 {
     const ProjectionCase& c = GetParam();
     Vec3 out = {99.0f, 99.0f, 99.0f};
-    ProjectToSphere(c.x, c.y, kSide, kSide, &out);
+    ProjectToSphere(c.x, c.y, windowSide, windowSide, &out);
     EXPECT_NEAR(out.x, c.ex, c.tolerance);
     EXPECT_NEAR(out.y, c.ey, c.tolerance);
     EXPECT_NEAR(out.z, c.ez, c.tolerance);
@@ -47,36 +46,28 @@ INSTANTIATE_TEST_SUITE_P(
     Window864, ProjectToSphereTest,
     ::testing::Values(
         ProjectionCase{"centre", 432, 432, 0.0, 0.0, 1.0, 0.0},
-        ProjectionCase{"half way right", 648, 432, kInvSqrt3, 0.0, kSqrtTwoThirds, 2e-7},
-        ProjectionCase{"half way up", 432, 216, 0.0, kInvSqrt3, kSqrtTwoThirds, 2e-7},
-        ProjectionCase{"half way down", 432, 648, 0.0, -kInvSqrt3, kSqrtTwoThirds, 2e-7},
+        ProjectionCase{"half way right", 648, 432, invSqrt3, 0.0, sqrtTwoThirds, 2e-7},
+        ProjectionCase{"half way up", 432, 216, 0.0, invSqrt3, sqrtTwoThirds, 2e-7},
+        ProjectionCase{"half way down", 432, 648, 0.0, -invSqrt3, sqrtTwoThirds, 2e-7},
         ProjectionCase{"left edge", 0, 432, -1.0, 0.0, 0.0, 1e-7},
         ProjectionCase{"right edge", 864, 432, 1.0, 0.0, 0.0, 1e-7},
         ProjectionCase{"left of the window", -100, 432, -1.0, 0.0, 0.0, 1e-7},
-        ProjectionCase{"top left corner", 0, 0, -kInvSqrt2, kInvSqrt2, 0.0, 1e-7},
-        ProjectionCase{"far below right", 5000, 5000, kInvSqrt2, -kInvSqrt2, 0.0, 1e-7}),
-    [](const ::testing::TestParamInfo<ProjectionCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name) {
-            if (ch == ' ') {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+        ProjectionCase{"top left corner", 0, 0, -invSqrt2, invSqrt2, 0.0, 1e-7},
+        ProjectionCase{"far below right", 5000, 5000, invSqrt2, -invSqrt2, 0.0, 1e-7}),
+    NamedByWhat());
 
 // The quarter turn is the float nearest pi/2, slightly above it: the rim's
 // cosine is about -4.37e-8 rather than 0. With pi/2 itself it would be 6e-17.
 TEST(ProjectToSphere, RimPointCarriesTheCosineOfTheFloatQuarterTurn)
 {
     Vec3 out;
-    ProjectToSphere(0, 432, kSide, kSide, &out);
+    ProjectToSphere(0, 432, windowSide, windowSide, &out);
     EXPECT_EQ(out.x, -1.0f);
     EXPECT_EQ(out.y, 0.0f);
     EXPECT_NEAR(out.z, -4.371139e-8, 1e-13);
 
     // Outside the circle d is held at 1, so z keeps the same sign and order.
-    ProjectToSphere(-100, 432, kSide, kSide, &out);
+    ProjectToSphere(-100, 432, windowSide, windowSide, &out);
     EXPECT_LT(out.z, -1e-8);
     EXPECT_GT(out.z, -1e-7);
 }
@@ -141,16 +132,7 @@ struct StepCase {
 
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.what; }
 
-class DragStepTest : public ::testing::TestWithParam<StepCase> {
-protected:
-    void SetUp() override
-    {
-        viewerState = initialViewerState;
-        viewerState.windowWidth = kSide;
-        viewerState.windowHeight = kSide;
-    }
-    void TearDown() override { viewerState = initialViewerState; }
-};
+using DragStepTest = ViewerStateFixture<::testing::TestWithParam<StepCase>>;
 
 TEST_P(DragStepTest, StoresTheIncrementOfTheLastStep)
 {
@@ -172,13 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
     Window864, DragStepTest,
     ::testing::Values(
         StepCase{"one pixel right turns about plus y", {432, 432}, {{433, 432}},
-                 90 * kPixelStep, 0.0, kPixelStep, 0.0, 2e-6, 2e-8},
+                 90 * pixelStep, 0.0, pixelStep, 0.0, 2e-6, 2e-8},
         StepCase{"one pixel down turns about plus x", {432, 432}, {{432, 433}},
-                 90 * kPixelStep, kPixelStep, 0.0, 0.0, 2e-6, 2e-8},
+                 90 * pixelStep, pixelStep, 0.0, 0.0, 2e-6, 2e-8},
         StepCase{"one pixel left turns about minus y", {432, 432}, {{431, 432}},
-                 90 * kPixelStep, 0.0, -kPixelStep, 0.0, 2e-6, 2e-8},
+                 90 * pixelStep, 0.0, -pixelStep, 0.0, 2e-6, 2e-8},
         StepCase{"only the last move counts", {431, 432}, {{432, 432}, {432, 433}},
-                 90 * kPixelStep, kPixelStep, 0.0, 0.0, 2e-6, 2e-8},
+                 90 * pixelStep, pixelStep, 0.0, 0.0, 2e-6, 2e-8},
         StepCase{"rim to rim is a half turn", {0, 432}, {{864, 432}}, 180.0, 0.0, 0.0, 0.0,
                  0.0, 1e-6},
         StepCase{"leaving the window to the left", {432, 432}, {{-100, 432}},
@@ -187,19 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
         // increment even after a real one.
         StepCase{"a move onto the previous point stores zero", {431, 432},
                  {{500, 300}, {500, 300}}, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}),
-    [](const ::testing::TestParamInfo<StepCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name) {
-            if (ch == ' ') {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    NamedByWhat());
 
-TEST(DragStep, ExtremePositionsGiveFiniteIncrements)
+using DragStep = ViewerStateFixture<>;
+
+TEST_F(DragStep, ExtremePositionsGiveFiniteIncrements)
 {
-    viewerState = initialViewerState;
     const int sizes[] = {1, 864, INT_MAX};
     const Pixel pixels[] = {{-32768, -32768}, {32767, -32768}, {32767, 32767}, {0, 0}, {1, 1}};
     for (int side : sizes) {
@@ -221,7 +196,6 @@ TEST(DragStep, ExtremePositionsGiveFiniteIncrements)
             }
         }
     }
-    viewerState = initialViewerState;
 }
 
 } // namespace

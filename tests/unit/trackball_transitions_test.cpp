@@ -1,6 +1,6 @@
 // The trackball's states (spinning, dragging, stopped) and what each press,
-// move and release does to them, with the redraw requests they make.
-// A request shows as IdleRender appearing in the empty idle slot.
+// move and release does to them, with the frames they need: a step that needs
+// one says so by its result, and the window procedure then asks for it.
 
 #include "trackball/trackball.h"
 
@@ -10,20 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/redraw_protocol.h"
-#include "app/viewer_state.h"
-#include "render/frame_rendering.h"
-
-// The redraw protocol links against a frame; the trackball must never draw.
-void RenderFrame(void)
-{
-    ADD_FAILURE() << "the trackball drew a frame";
-}
+#include "state/viewer_state.h"
+#include "tests/support/test_names.h"
+#include "tests/support/viewer_state_fixture.h"
 
 namespace {
-
-constexpr int kSide = 864;
-constexpr double kPixelStep = 2.0 / kSide;
 
 enum class Start { Spinning, Stopped };
 enum class Kind { Press, Move, Release };
@@ -84,16 +75,7 @@ std::string Describe(const Step& s)
            std::to_string(s.x) + ", " + std::to_string(s.y) + ")";
 }
 
-class TrackballTransitionTest : public ::testing::TestWithParam<TransitionCase> {
-protected:
-    void SetUp() override
-    {
-        viewerState = initialViewerState;
-        viewerState.windowWidth = kSide;
-        viewerState.windowHeight = kSide;
-    }
-    void TearDown() override { viewerState = initialViewerState; }
-};
+using TrackballTransitionTest = ViewerStateFixture<::testing::TestWithParam<TransitionCase>>;
 
 TEST_P(TrackballTransitionTest, EndsInTheExpectedState)
 {
@@ -109,19 +91,21 @@ TEST_P(TrackballTransitionTest, EndsInTheExpectedState)
         SCOPED_TRACE(Describe(step));
         viewerState.idleHandler = nullptr;
         const TrackballFields before = Snapshot();
+        int needsFrame = 0;
         switch (step.kind) {
         case Kind::Press:
             BeginDrag(step.button, step.x, step.y);
             break;
         case Kind::Move:
-            DragTo(step.x, step.y);
+            needsFrame = DragTo(step.x, step.y);
             break;
         case Kind::Release:
-            EndDrag(step.button, step.x, step.y);
+            needsFrame = EndDrag(step.button, step.x, step.y);
             break;
         }
-        const bool requested = viewerState.idleHandler == IdleRender;
-        EXPECT_EQ(requested, step.effect == Effect::Redraw);
+        EXPECT_EQ(needsFrame, step.effect == Effect::Redraw ? 1 : 0);
+        // Frames are the caller's to ask for: the trackball neither draws nor schedules.
+        EXPECT_EQ(viewerState.idleHandler, nullptr);
         if (step.effect == Effect::Nothing) {
             EXPECT_TRUE(Same(before, Snapshot())) << "the step changed the record";
         }
@@ -151,11 +135,11 @@ TEST_P(TrackballTransitionTest, EndsInTheExpectedState)
 // Step increments used below, from the one-pixel steps near the centre:
 // (431,432) -> (432,432) turns about +y, (432,432) -> (432,433) about +x,
 // each by 90 * 2/864 degrees with an axis 2/864 long.
-constexpr double kStep = 90 * kPixelStep;
-const Outcome kSpinningAboutX = {0, 1, 1, kStep, kPixelStep, 0.0, 0.0};
-const Outcome kStoppedKeepingX = {0, 0, 0, 0.0, kPixelStep, 0.0, 0.0};
-const Outcome kStartSpin = {0, 1, 1, -2.0, 0.0, 0.2, 0.0};
-const Outcome kStoppedStartAxis = {0, 0, 0, 0.0, 0.0, 0.2, 0.0};
+constexpr double stepAngle = 90 * pixelStep;
+const Outcome spinningAboutX = {0, 1, 1, stepAngle, pixelStep, 0.0, 0.0};
+const Outcome stoppedKeepingX = {0, 0, 0, 0.0, pixelStep, 0.0, 0.0};
+const Outcome startSpin = {0, 1, 1, -2.0, 0.0, 0.2, 0.0};
+const Outcome stoppedStartAxis = {0, 0, 0, 0.0, 0.0, 0.2, 0.0};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TrackballTransitionTest,
@@ -164,21 +148,21 @@ INSTANTIATE_TEST_SUITE_P(
                        Start::Stopped,
                        {Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
                         Move(432, 433, Effect::Redraw), Release(500, 500, Effect::Redraw)},
-                       kSpinningAboutX},
+                       spinningAboutX},
         TransitionCase{"release one pixel from the press spins",
                        Start::Stopped,
                        {Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
                         Release(432, 432, Effect::Redraw)},
-                       {0, 1, 1, kStep, 0.0, kPixelStep, 0.0}},
+                       {0, 1, 1, stepAngle, 0.0, pixelStep, 0.0}},
         TransitionCase{"release at the press pixel after moves stops and keeps the axis",
                        Start::Spinning,
                        {Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
                         Move(500, 500, Effect::Redraw), Move(432, 432, Effect::Redraw),
                         Move(432, 433, Effect::Redraw), Release(431, 432, Effect::Redraw)},
-                       kStoppedKeepingX},
+                       stoppedKeepingX},
         TransitionCase{"click without moves stops a spin", Start::Spinning,
                        {Press(600, 200, Effect::Quiet), Release(600, 200, Effect::Redraw)},
-                       kStoppedStartAxis},
+                       stoppedStartAxis},
         TransitionCase{"press during a spin holds the model, no frame asked",
                        Start::Spinning, {Press(600, 200, Effect::Quiet)},
                        {1, 1, 0, -2.0, 0.0, 0.2, 0.0}},
@@ -188,26 +172,26 @@ INSTANTIATE_TEST_SUITE_P(
                        {Press(100, 100, Effect::Quiet), Move(431, 432, Effect::Redraw),
                         Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
                         Move(432, 433, Effect::Redraw), Release(100, 100, Effect::Redraw)},
-                       kSpinningAboutX},
+                       spinningAboutX},
         TransitionCase{"release before any press at (0, 0) stops the start-up spin",
-                       Start::Spinning, {Release(0, 0, Effect::Redraw)}, kStoppedStartAxis},
+                       Start::Spinning, {Release(0, 0, Effect::Redraw)}, stoppedStartAxis},
         TransitionCase{"release before any press elsewhere keeps the start-up spin",
-                       Start::Spinning, {Release(0, 1, Effect::Redraw)}, kStartSpin},
+                       Start::Spinning, {Release(0, 1, Effect::Redraw)}, startSpin},
         TransitionCase{"a lone release at the last press pixel stops the spin it left",
                        Start::Stopped,
                        {Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
                         Release(500, 500, Effect::Redraw), Release(431, 432, Effect::Redraw)},
-                       {0, 0, 0, 0.0, 0.0, kPixelStep, 0.0}},
+                       {0, 0, 0, 0.0, 0.0, pixelStep, 0.0}},
         TransitionCase{"release without a press while stopped does nothing", Start::Stopped,
                        {Release(0, 0, Effect::Nothing), Release(500, 500, Effect::Nothing)},
-                       kStoppedStartAxis},
+                       stoppedStartAxis},
         TransitionCase{"moves without a press do nothing", Start::Spinning,
                        {Move(100, 100, Effect::Nothing), Move(-5000, 300, Effect::Nothing)},
-                       kStartSpin},
+                       startSpin},
         TransitionCase{"moves after a click do nothing", Start::Spinning,
                        {Press(600, 200, Effect::Quiet), Release(600, 200, Effect::Redraw),
                         Move(700, 300, Effect::Nothing)},
-                       kStoppedStartAxis},
+                       stoppedStartAxis},
         TransitionCase{"other buttons neither start nor end a drag", Start::Spinning,
                        {Press(600, 200, Effect::Nothing, 2), Release(0, 0, Effect::Nothing, 3),
                         Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
@@ -215,26 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
                         Release(700, 700, Effect::Nothing, 2), Release(800, 10, Effect::Nothing, 0),
                         Move(432, 432, Effect::Redraw), Move(432, 433, Effect::Redraw),
                         Release(431, 432, Effect::Redraw)},
-                       kStoppedKeepingX},
+                       stoppedKeepingX},
         TransitionCase{"other buttons do not wake a stopped model",
                        Start::Stopped,
                        {Press(600, 200, Effect::Nothing, 3), Release(0, 0, Effect::Nothing, 2),
                         Press(0, 0, Effect::Nothing, 0)},
-                       kStoppedStartAxis}),
-    [](const ::testing::TestParamInfo<TransitionCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p != '\0'; ++p) {
-            const char ch = *p;
-            if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
-                name += ch;
-            } else if (!name.empty() && name.back() != '_') {
-                name += '_';
-            }
-        }
-        while (!name.empty() && name.back() == '_') {
-            name.pop_back();
-        }
-        return name;
-    });
+                       stoppedStartAxis}),
+    NamedByWhat());
 
 } // namespace

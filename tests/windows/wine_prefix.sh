@@ -2,7 +2,9 @@
 # The private Wine prefix of the journeys under Wine.
 #   wine_prefix.sh create   makes it afresh: 64-bit, no Mono or Gecko, windows
 #                           not handed to a window manager, relay trace limited
-#                           to MessageBoxA (how the journeys read the boxes)
+#                           to the calls the journeys read: MessageBoxA (the
+#                           boxes), GetMessageA and PeekMessageA (waiting for
+#                           input) and SwapBuffers (frames)
 #   wine_prefix.sh stop     ends whatever Wine session still runs on it
 # Needs WINEPREFIX, SHELL_VIEWER_WINE64 (the 64-bit loader) and
 # SHELL_VIEWER_WINESERVER in the environment.
@@ -23,7 +25,8 @@ create)
     wine_run wineboot -i
     # Without a window manager, managed windows make Wine wait at every exit.
     wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
-    wine_run reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d user32.MessageBoxA /f
+    wine_run reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
+        /d 'user32.MessageBoxA;user32.GetMessageA;user32.PeekMessageA;gdi32.SwapBuffers' /f
     # The registry reaches the disk when the session ends; each X server of
     # the journeys starts a session of its own.
     timeout -k 5 60 "$SHELL_VIEWER_WINESERVER" -k || true

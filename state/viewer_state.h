@@ -1,8 +1,8 @@
 // The one program-wide record of the viewer's run-time state.
 #pragma once
 
-#include "app/vec3.h"
 #include "platform/platform.h"
+#include "state/vec3.h"
 
 typedef void (*IdleHandlerFunction)(void);
 

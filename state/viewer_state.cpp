@@ -1,4 +1,4 @@
-#include "app/viewer_state.h"
+#include "state/viewer_state.h"
 
 // The model spins from the first frame: the state a drag released in motion
 // leaves behind, 2 degrees per frame about the view's vertical axis.

@@ -1,0 +1,86 @@
+"""The viewer as a native Wayland client (SDL_VIDEODRIVER=wayland) of a
+headless sway: its box (zenity), its window, keys from a keyboard that came
+after the start, full screen undone, and its exit."""
+import os
+import tempfile
+import unittest
+
+from desktops import KeyboardOnSeat, SwayCompositor, WaylandViewer
+from harness import DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, wait_for
+
+SIDE = 864
+
+
+def start_on_wayland(compositor, **viewer_options):
+    """Starts the viewer, closes its box through the compositor (a key typed
+    into the GTK box would not reach it) and returns the viewer once its
+    window is up and its first frame drawn."""
+    viewer = WaylandViewer(compositor, **viewer_options)
+    try:
+        box = compositor.wait_app("zenity")
+        if box.get("name") != STARTUP_CAPTION:
+            raise AssertionError(f"the box is titled {box.get('name')!r}")
+        compositor.command('[app_id="zenity"] kill')
+        wait_for(lambda: viewer.boxes_returned(), what="the box call to return")
+        compositor.wait_app("shell-viewer")
+        viewer.wait_swaps(1, what="the first frame")
+    except BaseException:
+        viewer.report()
+        viewer.close()
+        raise
+    return viewer
+
+
+class WaylandTest(unittest.TestCase):
+    def test_box_window_keys_from_a_later_keyboard_full_screen_and_escape(self):
+        with SwayCompositor() as compositor:
+            self.assertEqual(compositor.keyboards(), [], "no keyboard at the start")
+            viewer = start_on_wayland(compositor)
+            with viewer:
+                self.assertEqual(viewer.boxes_shown(), [(0, STARTUP_CAPTION, STARTUP_TEXT)])
+                self.assertEqual(viewer.boxes_returned(), [0], "closed counts as dismissed")
+                node = compositor.windows()["shell-viewer"]
+                self.assertEqual(node["name"], " soft by Quillfen - press \u00b4p\u00b4 key ")
+                compositor.wait_window_pixel("shell-viewer", 5, 5, PURPLE)
+                self.assertEqual(compositor.window_place("shell-viewer")[2:], (SIDE, SIDE))
+
+                with KeyboardOnSeat(compositor):
+                    viewer.take_keyboard()
+                    compositor.type("f")
+                    viewer.wait_swaps(viewer.sync() + 1)
+                    compositor.wait_window_pixel("shell-viewer", 5, 5, DULL_RED)
+
+                    # The compositor's full screen is left again at once.
+                    self.assertTrue(compositor.command('[app_id="shell-viewer"] fullscreen enable'))
+                    wait_for(lambda: compositor.windows()["shell-viewer"]["fullscreen_mode"] == 0 and
+                             compositor.window_place("shell-viewer")[2:] == (SIDE, SIDE),
+                             what="full screen undone "
+                                  f"(now {compositor.window_place('shell-viewer')})")
+                    viewer.wait_swaps(viewer.sync() + 1)
+                    for corner in [(5, 5), (SIDE - 6, SIDE - 6)]:
+                        compositor.wait_window_pixel("shell-viewer", *corner, DULL_RED)
+                    self.assertEqual(compositor.window_place("shell-viewer")[2:], (SIDE, SIDE))
+
+                    compositor.type("-k", "Escape")
+                    self.assertEqual(viewer.wait_exit(10), 0)
+                self.assertEqual(compositor.windows(), {})
+
+    def test_without_zenity_the_text_goes_to_standard_error_and_the_viewer_goes_on(self):
+        with SwayCompositor() as compositor, tempfile.TemporaryDirectory() as empty:
+            # A PATH with what the viewer itself runs, and no zenity.
+            for tool in ("timeout",):
+                os.symlink(f"/usr/bin/{tool}", os.path.join(empty, tool))
+            viewer = WaylandViewer(compositor, extra_env={"PATH": empty})
+            with viewer:
+                compositor.wait_app("shell-viewer")
+                viewer.wait_swaps(1, what="the first frame")
+                self.assertEqual(viewer.boxes_returned(), [-1], "no box was shown")
+                lines = viewer.stderr_so_far().decode().splitlines()
+                self.assertIn(f"{STARTUP_CAPTION}: {STARTUP_TEXT}", lines)
+                self.assertTrue(any(line.startswith("shell-viewer: no message box could be shown")
+                                    for line in lines), lines)
+                self.assertNotIn("zenity", compositor.windows())
+
+
+if __name__ == "__main__":
+    unittest.main()
