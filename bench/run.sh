@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the viewer (as the linux preset does: RelWithDebInfo) with the
-# benchmark tools, then runs the benchmarks under a private Xvfb and prints
+# Builds the viewer (the bench preset: as the linux preset, RelWithDebInfo) with
+# the benchmark tools, then runs the benchmarks under a private Xvfb and prints
 # the figures. Not part of the test suite.
 # Usage: bench/run.sh [--rounds N] [--side-by-side N] [--seconds S] [--warmup FRAMES]
 #        [--starts N] [--stamped-starts N] [--skip-vertex-arrays] [--skip-allocations]
@@ -9,8 +9,8 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build/bench"
 "$top/tools/install-dependencies.sh"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSHELL_VIEWER_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j 2 >/dev/null
+cd "$top"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j 2 >/dev/null
 unset WAYLAND_DISPLAY
 exec python3 "$top/bench/bench.py" --build "$build" "$@"

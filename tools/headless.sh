@@ -6,7 +6,8 @@
 #                                  start-up box, waits for the first frame;
 #                                  sets VIEWER_WINDOW, VIEWER_PID
 #   capture_window FILE            the window as the X server shows it (xwd)
-#   record_window DIR SECONDS      as many captures as fit, DIR/frame-NNNN.xwd;
+#   record_window DIR SECONDS      as many captures as fit (at least 8),
+#                                  DIR/frame-NNNN.xwd;
 #                                  prints the mean interval in hundredths of a second
 #   viewer_key KEY...              key presses into the viewer window
 #   viewer_click X Y               press and release on one pixel of the window
@@ -76,7 +77,9 @@ record_window() {
     mkdir -p "$dir"
     start=$(date +%s%N)
     end=$((start + seconds * 1000000000))
-    while ((count == 0 || $(date +%s%N) < end)); do
+    # At least a few frames even when captures are slow (a busy machine): an
+    # animation needs more than one picture to show the turning.
+    while ((count < 8 || $(date +%s%N) < end)); do
         count=$((count + 1))
         capture_window "$(printf '%s/frame-%04d.xwd' "$dir" "$count")"
     done
