@@ -197,14 +197,25 @@ class SilentSetupUnderWineTest(unittest.TestCase):
             self.assertEqual(viewer.wait_exit(10), 0)
 
     def start_from_the_shortcut(self, server):
-        """As the Start menu does: the shell opens the link."""
+        """As the Start menu does: the shell opens the link, and the program
+        it starts is no child of ours. Its window coming up after the box
+        tells that the box call returned."""
         started = subprocess.Popen(["timeout", "-k", "5", "60", WINE64, "start", "/unix", SHORTCUT],
                                    env=server.env(), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         try:
             box = server.wait_window(STARTUP_CAPTION, timeout=30)
-            server.dismiss_box(box[0])
-            window = server.wait_window(WINDOW_TITLE)
+            # Wine can drop a key typed the moment the box gets the focus.
+            for _ in range(3):
+                server.run("xdotool", "windowfocus", "--sync", str(box[0]), check=False)
+                server.run("xdotool", "key", "--window", str(box[0]), "Return", check=False)
+                try:
+                    window = server.wait_window(WINDOW_TITLE, timeout=5)
+                    break
+                except AssertionError:
+                    pass
+            else:
+                window = server.wait_window(WINDOW_TITLE, timeout=10)
             server.run("xdotool", "windowfocus", "--sync", str(window[0]))
             server.key("Escape")
             server.wait_no_window(WINDOW_TITLE)
