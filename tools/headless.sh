@@ -3,7 +3,8 @@
 # (tools/screenshots.sh). Needs tools/xvfb.sh sourced first.
 #
 #   start_viewer_headless VIEWER   starts Xvfb and the viewer, dismisses the
-#                                  start-up box; sets VIEWER_WINDOW, VIEWER_PID
+#                                  start-up box, waits for the first frame;
+#                                  sets VIEWER_WINDOW, VIEWER_PID
 #   capture_window FILE            the window as the X server shows it (xwd)
 #   record_window DIR SECONDS      as many captures as fit, at least three (a busy
 #                                  machine may manage one a second), DIR/frame-NNNN.xwd;
@@ -49,6 +50,22 @@ start_viewer_headless() {
         echo "the viewer window did not appear" >&2
         return 1
     }
+    _wait_first_frame || {
+        echo "the viewer window stayed black: no frame was drawn in 60 s" >&2
+        return 1
+    }
+}
+
+# The window shows black until the first frame; every frame has a coloured
+# background. The first frame can take seconds: Mesa compiles its shaders on a
+# machine that has not cached them yet.
+_wait_first_frame() {
+    local end=$((SECONDS + 60))
+    while ((SECONDS < end)); do
+        [[ "$(xwd -id "$VIEWER_WINDOW" -silent | convert xwd:- -format '%[max]' info:-)" != 0 ]] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 capture_window() {
