@@ -71,8 +71,16 @@ PlatformWindow* WindowOfDC(HDC dc);
 // Sends a message straight to a window's procedure.
 LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Puts a message at the end of the thread's queue.
-void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Puts a message at the end of the thread's queue; a key press carries the
+// characters it types, which TranslateMessage posts after it.
+void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string typed = {});
+
+// Gives typed text to the newest queued key press if that has none yet;
+// false when there is no such press.
+bool AttachToLastKeyPress(const std::string& characters);
+
+// Turns one SDL event into the window messages it means.
+void TranslateEvent(const SDL_Event& event);
 
 // Marks the whole client area as needing a paint.
 void InvalidateWindow(HWND window);

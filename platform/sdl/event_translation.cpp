@@ -1,0 +1,184 @@
+// SDL events become window messages: one function per kind of event, each
+// posting to the thread's queue (or, for a resize, sending straight to the
+// window procedure).
+#include "platform/sdl/backend.h"
+#include "platform/sdl/keyboard.h"
+
+namespace sdl_backend {
+
+static WPARAM MouseKeyFlags(Uint32 buttons)
+{
+    WPARAM flags = 0;
+    if (buttons & SDL_BUTTON_LMASK) {
+        flags |= MK_LBUTTON;
+    }
+    if (buttons & SDL_BUTTON_RMASK) {
+        flags |= MK_RBUTTON;
+    }
+    if (buttons & SDL_BUTTON_MMASK) {
+        flags |= MK_MBUTTON;
+    }
+    const SDL_Keymod mods = SDL_GetModState();
+    if (mods & KMOD_SHIFT) {
+        flags |= MK_SHIFT;
+    }
+    if (mods & KMOD_CTRL) {
+        flags |= MK_CONTROL;
+    }
+    return flags;
+}
+
+// Pointer messages go to the capturing window, otherwise to the one under it.
+static HWND PointerTarget(Uint32 windowId)
+{
+    const HWND captured = CaptureWindow();
+    return captured != nullptr ? captured : WindowFromSdlId(windowId);
+}
+
+// Keys go to the window with the keyboard focus; SDL reports none right after
+// a dialog, when our active window is still the one to have it.
+static HWND KeyTarget(Uint32 windowId)
+{
+    const HWND focused = WindowFromSdlId(windowId);
+    return focused != nullptr ? focused : ActiveWindow();
+}
+
+static void TranslateKeyDown(const SDL_KeyboardEvent& key)
+{
+    const HWND target = KeyTarget(key.windowID);
+    if (target == nullptr) {
+        return;
+    }
+    LPARAM flags = KeyFlags(key.keysym);
+    if (key.repeat) {
+        flags |= (LPARAM)1 << 30;
+    }
+    const UINT message = IsSystemKey(key.keysym) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    PostToWindow(target, message, VirtualKey(key.keysym.sym), flags, ControlCharacters(key.keysym));
+}
+
+static void TranslateKeyUp(const SDL_KeyboardEvent& key)
+{
+    const HWND target = KeyTarget(key.windowID);
+    if (target == nullptr) {
+        return;
+    }
+    PostToWindow(target, IsSystemKey(key.keysym) ? WM_SYSKEYUP : WM_KEYUP, VirtualKey(key.keysym.sym),
+                 KeyFlags(key.keysym) | ((LPARAM)3 << 30));
+}
+
+// Text arrives after its key press; it rides on that press until
+// TranslateMessage turns it into WM_CHAR.
+static void TranslateTextInput(const SDL_TextInputEvent& text)
+{
+    const std::string characters = Utf8ToCp1252(text.text);
+    if (AttachToLastKeyPress(characters)) {
+        return;
+    }
+    const HWND target = KeyTarget(text.windowID);
+    if (target == nullptr) {
+        return;
+    }
+    for (char c : characters) {
+        PostToWindow(target, WM_CHAR, (WPARAM)(unsigned char)c, 1);
+    }
+}
+
+static void TranslateMouseMotion(const SDL_MouseMotionEvent& motion)
+{
+    const HWND target = PointerTarget(motion.windowID);
+    if (target == nullptr) {
+        return;
+    }
+    PostToWindow(target, WM_MOUSEMOVE, MouseKeyFlags(motion.state), MAKELPARAM(motion.x, motion.y));
+}
+
+static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
+{
+    const HWND target = PointerTarget(button.windowID);
+    if (target == nullptr) {
+        return;
+    }
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    UINT message;
+    switch (button.button) {
+    case SDL_BUTTON_LEFT:
+        message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        break;
+    case SDL_BUTTON_RIGHT:
+        message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        break;
+    case SDL_BUTTON_MIDDLE:
+        message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        break;
+    default:
+        return;
+    }
+    PostToWindow(target, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
+                 MAKELPARAM(button.x, button.y));
+}
+
+static void TranslateWindowEvent(const SDL_WindowEvent& event)
+{
+    const HWND window = WindowFromSdlId(event.windowID);
+    if (window == nullptr) {
+        return;
+    }
+    switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED: // ShowWindow has invalidated a newly shown window
+        InvalidateWindow(window);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        InvalidateWindow(window);
+        SendToWindow(window, WM_SIZE, 0, MAKELPARAM(event.data1, event.data2));
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        NoteActiveWindow(window);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        PostToWindow(window, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// A signal: close every window as its frame would.
+static void TranslateQuit()
+{
+    for (PlatformWindow* window : Windows()) {
+        PostToWindow(window, WM_CLOSE, 0, 0);
+    }
+}
+
+void TranslateEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        TranslateQuit();
+        break;
+    case SDL_WINDOWEVENT:
+        TranslateWindowEvent(event.window);
+        break;
+    case SDL_KEYDOWN:
+        TranslateKeyDown(event.key);
+        break;
+    case SDL_KEYUP:
+        TranslateKeyUp(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        TranslateTextInput(event.text);
+        break;
+    case SDL_MOUSEMOTION:
+        TranslateMouseMotion(event.motion);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        TranslateMouseButton(event.button);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace sdl_backend
