@@ -62,7 +62,8 @@ uintptr_t programBase = 0;
 
 pthread_t mainThread;
 bool ready = false;
-__attribute__((tls_model("initial-exec"))) thread_local bool inside = false; // an allocation made while attributing one
+__attribute__((tls_model("initial-exec"))) thread_local bool inside =
+    false; // an allocation made while attributing one
 
 // Sites in the program's binary that allocated after the baseline.
 struct Site {
@@ -86,7 +87,8 @@ int FindProgram(struct dl_phdr_info* info, size_t, void*)
         const ElfW(Phdr)& header = info->dlpi_phdr[i];
         if (header.p_type == PT_LOAD) {
             programSegments[programSegmentCount++] = {info->dlpi_addr + header.p_vaddr,
-                                                      info->dlpi_addr + header.p_vaddr + header.p_memsz};
+                                                      info->dlpi_addr + header.p_vaddr +
+                                                          header.p_memsz};
         }
     }
     return 1;
@@ -119,8 +121,8 @@ Origin Classify(uintptr_t address, bool* isRuntime)
         return other; // generated code: llvmpipe's shaders
     }
     const char* name = info.dli_fname;
-    if (Contains(name, "alloc_counter") || Contains(name, "/libc.so") || Contains(name, "libstdc++") ||
-        Contains(name, "libgcc_s") || Contains(name, "ld-linux")) {
+    if (Contains(name, "alloc_counter") || Contains(name, "/libc.so") ||
+        Contains(name, "libstdc++") || Contains(name, "libgcc_s") || Contains(name, "ld-linux")) {
         *isRuntime = true;
         return runtime;
     }

@@ -107,7 +107,8 @@ int main()
         return 1;
     }
     const int side = (int)(0.8 * screen.h);
-    window = SDL_CreateWindow("bare loop", left, 50, side, side, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    window =
+        SDL_CreateWindow("bare loop", left, 50, side, side, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_GLContext context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
     if (context == nullptr) {
         std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());

@@ -67,7 +67,8 @@ int main(int argc, char** argv)
     send_key(display, box, KeyRelease, returnKey);
     XSync(display, False);
 
-    printf("%llu\n", (unsigned long long)released.tv_sec * 1000000000ull + (unsigned long long)released.tv_nsec);
+    printf("%llu\n", (unsigned long long)released.tv_sec * 1000000000ull +
+                         (unsigned long long)released.tv_nsec);
     XCloseDisplay(display);
     return 0;
 }

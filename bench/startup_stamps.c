@@ -20,11 +20,19 @@
 #include <stdlib.h>
 #include <time.h>
 
-enum { box_closed, window_created, context_created, shown, first_draw_sent, first_swap_called,
-       first_swap_done, step_count };
+enum {
+    box_closed,
+    window_created,
+    context_created,
+    shown,
+    first_draw_sent,
+    first_swap_called,
+    first_swap_done,
+    step_count
+};
 static const char* const step_names[step_count] = {
-    "box-closed", "window-created", "context-created", "shown", "first-draw-sent",
-    "first-swap-called", "first-swap-done"};
+    "box-closed",      "window-created",    "context-created", "shown",
+    "first-draw-sent", "first-swap-called", "first-swap-done"};
 static int stamped[step_count];
 
 static void stamp(int step)
@@ -47,7 +55,8 @@ static void stamp(int step)
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
-int SDL_ShowSimpleMessageBox(Uint32 flags, const char* title, const char* message, SDL_Window* window)
+int SDL_ShowSimpleMessageBox(Uint32 flags, const char* title, const char* message,
+                             SDL_Window* window)
 {
     const int result = NEXT(SDL_ShowSimpleMessageBox)(flags, title, message, window);
     stamp(box_closed);

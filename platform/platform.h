@@ -27,13 +27,13 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
 #include <GL/gl.h>
+#include <windows.h>
 
 #else
 
-#include <cstdint>
 #include <GL/gl.h>
+#include <cstdint>
 
 // Calling conventions only matter to 32-bit Windows.
 #define WINAPI
@@ -217,7 +217,7 @@ struct LOGPALETTE {
 #define WS_CLIPCHILDREN 0x02000000L
 #define WS_CLIPSIBLINGS 0x04000000L
 #define WS_VISIBLE 0x10000000L
-#define WS_OVERLAPPEDWINDOW \
+#define WS_OVERLAPPEDWINDOW                                                                        \
     (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 
 // ShowWindow commands.

@@ -41,7 +41,8 @@ void BuildColorPalette(HDC dc)
     PIXELFORMATDESCRIPTOR described = {};
     DescribePixelFormat(dc, GetPixelFormat(dc), 40, &described);
 
-    if ((described.dwFlags & PFD_NEED_PALETTE) == 0 && described.iPixelType != PFD_TYPE_COLORINDEX) {
+    if ((described.dwFlags & PFD_NEED_PALETTE) == 0 &&
+        described.iPixelType != PFD_TYPE_COLORINDEX) {
         return;
     }
     if (described.cColorBits > largestPaletteBits) {

@@ -22,7 +22,7 @@ void OrthonormalizeRotation(float matrix[16])
             }
         }
         const double length = std::sqrt(column[c][0] * column[c][0] + column[c][1] * column[c][1] +
-                                         column[c][2] * column[c][2]);
+                                        column[c][2] * column[c][2]);
         if (!(length > 0.0)) {
             return; // degenerate: nothing sensible to restore, keep what OpenGL gave
         }

@@ -26,15 +26,30 @@ struct Vec {
     double x, y, z;
 };
 
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec operator+(Vec a, Vec b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec operator-(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec operator*(Vec a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+double Dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec Cross(Vec a, Vec b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-Vec Normalized(Vec a) { return a * (1.0 / std::sqrt(Dot(a, a))); }
+Vec Normalized(Vec a)
+{
+    return a * (1.0 / std::sqrt(Dot(a, a)));
+}
 
 // What the program stores: 32-bit floats.
 struct Float3 {
@@ -45,18 +60,24 @@ Float3 ToFloat(Vec a)
 {
     return {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)};
 }
-Vec ToDouble(Float3 a) { return {a.x, a.y, a.z}; }
+Vec ToDouble(Float3 a)
+{
+    return {a.x, a.y, a.z};
+}
 
-bool SameBits(Float3 a, Float3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(Float3 a, Float3 b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The shell: a tube of rings along a logarithmic helix about the y axis.
 constexpr int ringCount = 200;
 constexpr int pointsPerRing = 19;
 constexpr double pi = std::numbers::pi;
-const double turnPerRing = 3150.0 / 199.0 * pi / 180.0;  // 8.75 turns in all
-constexpr double shrinkPerRadian = 0.045;                  // growth rate of the spiral
+const double turnPerRing = 3150.0 / 199.0 * pi / 180.0; // 8.75 turns in all
+constexpr double shrinkPerRadian = 0.045;               // growth rate of the spiral
 constexpr Vec firstCentre = {5.854, 19.403, 0.0};
-constexpr Vec spiralPole = {0.0, -22.5, 0.0};  // the point the spiral closes in on
+constexpr Vec spiralPole = {0.0, -22.5, 0.0}; // the point the spiral closes in on
 constexpr double firstRadius = 5.890;
 constexpr Vec upAxis = {0.0, 1.0, 0.0};
 
@@ -67,7 +88,10 @@ constexpr Vec firstFaceA = {10.72, 16.32, 2.41};
 constexpr Vec firstFaceB = {10.22, 15.48, -0.48};
 constexpr Vec firstFaceC = {11.22, 16.99, 0.20};
 
-double Shrink(int ring) { return std::exp(-shrinkPerRadian * turnPerRing * ring); }
+double Shrink(int ring)
+{
+    return std::exp(-shrinkPerRadian * turnPerRing * ring);
+}
 
 Vec RingCentre(int ring)
 {
@@ -79,7 +103,10 @@ Vec RingCentre(int ring)
     return spiralPole + turned * Shrink(ring);
 }
 
-double RingRadius(int ring) { return firstRadius * Shrink(ring); }
+double RingRadius(int ring)
+{
+    return firstRadius * Shrink(ring);
+}
 
 // A ring's plane is perpendicular to the line through its neighbours' centres.
 // Within the plane, angles are measured from the level direction (horizontal,
@@ -108,7 +135,10 @@ double AngleInRing(const RingFrame& frame, Vec point)
     return std::atan2(Dot(offset, frame.across), Dot(offset, frame.level));
 }
 
-double Wrapped(double angle) { return std::remainder(angle, 2.0 * pi); }
+double Wrapped(double angle)
+{
+    return std::remainder(angle, 2.0 * pi);
+}
 
 // Point j of ring i sits at startAngle + i * twistPerRing + j * 2pi/19. B and C
 // are points 0 and 1 of ring 0; A is point 1 of ring 1. The points turn
@@ -265,7 +295,8 @@ std::string HexLiteral(float value)
         std::exit(1);
     }
     char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::hex);
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::hex);
     std::string text(digits, result.ptr);
     const std::size_t at = text[0] == '-' ? 1 : 0;
     text.insert(at, "0x");
@@ -301,7 +332,7 @@ void WriteSource(std::ostream& out, const Mesh& mesh)
     out << "};\n";
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -321,7 +352,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::remove(argv[1]);  // rename does not replace a file everywhere
+    std::remove(argv[1]); // rename does not replace a file everywhere
     if (std::rename(partial.c_str(), argv[1]) != 0) {
         std::cerr << "generate_shell_mesh: cannot create " << argv[1] << "\n";
         return 1;

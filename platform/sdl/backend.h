@@ -47,8 +47,8 @@ struct PlatformWindow {
     DWORD style;
     int x, y, width, height; // outer geometry as last set
     PlatformDeviceContext dc;
-    int pixelFormat;       // 0 until SetPixelFormat
-    int realizedFormat;    // format the native window was created for, 0 for none
+    int pixelFormat;            // 0 until SetPixelFormat
+    int realizedFormat;         // format the native window was created for, 0 for none
     SDL_GLContext spareContext; // made while realizing the format, handed out first
     bool visible;
     bool shownOnce;

@@ -63,8 +63,8 @@ static void TranslateKeyUp(const SDL_KeyboardEvent& key)
     if (target == nullptr) {
         return;
     }
-    PostToWindow(target, IsSystemKey(key.keysym) ? WM_SYSKEYUP : WM_KEYUP, VirtualKey(key.keysym.sym),
-                 KeyFlags(key.keysym) | ((LPARAM)3 << 30));
+    PostToWindow(target, IsSystemKey(key.keysym) ? WM_SYSKEYUP : WM_KEYUP,
+                 VirtualKey(key.keysym.sym), KeyFlags(key.keysym) | ((LPARAM)3 << 30));
 }
 
 // Text arrives after its key press; it rides on that press until

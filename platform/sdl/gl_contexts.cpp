@@ -19,7 +19,6 @@ static bool IsContext(HGLRC context)
     return false;
 }
 
-
 HGLRC WINAPI wglCreateContext(HDC dc)
 {
     PlatformWindow* window = WindowOfDC(dc);

@@ -37,7 +37,6 @@ static bool IsPalette(HGDIOBJ object)
     return false;
 }
 
-
 static int Attribute(SDL_GLattr attribute)
 {
     int value = 0;
@@ -100,8 +99,8 @@ static PIXELFORMATDESCRIPTOR DescribeGranted(PlatformWindow* window)
 
     int bpp = 0;
     Uint32 redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
-    if (SDL_PixelFormatEnumToMasks(SDL_GetWindowPixelFormat(window->sdl), &bpp, &redMask, &greenMask,
-                                   &blueMask, &alphaMask)) {
+    if (SDL_PixelFormatEnumToMasks(SDL_GetWindowPixelFormat(window->sdl), &bpp, &redMask,
+                                   &greenMask, &blueMask, &alphaMask)) {
         granted.cRedShift = ShiftOf(redMask);
         granted.cGreenShift = ShiftOf(greenMask);
         granted.cBlueShift = ShiftOf(blueMask);
@@ -145,8 +144,8 @@ static int RealizeFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& re
     auto& formats = Formats();
     int index = 0;
     for (size_t i = 0; i < formats.size(); ++i) {
-        if (std::equal((const BYTE*)&formats[i].descriptor, (const BYTE*)(&formats[i].descriptor + 1),
-                       (const BYTE*)&granted)) {
+        if (std::equal((const BYTE*)&formats[i].descriptor,
+                       (const BYTE*)(&formats[i].descriptor + 1), (const BYTE*)&granted)) {
             index = (int)i + 1;
         }
     }
@@ -202,7 +201,8 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd)
     if (window->realizedFormat != format) {
         // A format realised for another window: realise it here and insist on
         // getting the same.
-        if (RealizeFormat(window, pfd != nullptr ? *pfd : Formats()[format - 1].descriptor) != format) {
+        if (RealizeFormat(window, pfd != nullptr ? *pfd : Formats()[format - 1].descriptor) !=
+            format) {
             return FALSE;
         }
     }

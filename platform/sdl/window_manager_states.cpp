@@ -187,8 +187,8 @@ bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
     // first (it may put back the size from before), then the geometry. With
     // the default north-west gravity the position is that of the frame.
     if (framePlaced) {
-        XMoveResizeWindow(display, xwindow, frameAttributes.x, frameAttributes.y,
-                          (unsigned)width, (unsigned)height);
+        XMoveResizeWindow(display, xwindow, frameAttributes.x, frameAttributes.y, (unsigned)width,
+                          (unsigned)height);
     } else {
         XResizeWindow(display, xwindow, (unsigned)width, (unsigned)height);
     }

@@ -150,7 +150,8 @@ using namespace sdl_backend;
 
 WORD WINAPI RegisterClassA(const WNDCLASSA* wndClass)
 {
-    if (wndClass == nullptr || wndClass->lpszClassName == nullptr || wndClass->lpfnWndProc == nullptr) {
+    if (wndClass == nullptr || wndClass->lpszClassName == nullptr ||
+        wndClass->lpfnWndProc == nullptr) {
         return 0;
     }
     for (const auto& existing : Classes()) {

@@ -138,18 +138,43 @@ static void stroke(KeySym symbol, int shift, int control, int alt)
 }
 
 static const KeySym other_keys[] = {
-    XK_0, XK_1, XK_2, XK_3, XK_4, XK_5, XK_6, XK_7, XK_8, XK_9,
-    XK_space, XK_Return, XK_Tab, XK_BackSpace, XK_Delete, XK_minus, XK_equal, XK_comma,
-    XK_period, XK_slash, XK_semicolon, XK_apostrophe, XK_bracketright, XK_backslash, XK_grave,
-    XK_Caps_Lock, XK_Left, XK_Home, XK_F1,
+    XK_0,
+    XK_1,
+    XK_2,
+    XK_3,
+    XK_4,
+    XK_5,
+    XK_6,
+    XK_7,
+    XK_8,
+    XK_9,
+    XK_space,
+    XK_Return,
+    XK_Tab,
+    XK_BackSpace,
+    XK_Delete,
+    XK_minus,
+    XK_equal,
+    XK_comma,
+    XK_period,
+    XK_slash,
+    XK_semicolon,
+    XK_apostrophe,
+    XK_bracketright,
+    XK_backslash,
+    XK_grave,
+    XK_Caps_Lock,
+    XK_Left,
+    XK_Home,
+    XK_F1,
 };
 
 static void random_stroke(void)
 {
     if (random_below(3) == 0) {
         /* Not with Ctrl: Ctrl with some of these types Esc on some systems. */
-        stroke(other_keys[random_below(sizeof other_keys / sizeof other_keys[0])],
-               random_below(2), 0, 0);
+        stroke(other_keys[random_below(sizeof other_keys / sizeof other_keys[0])], random_below(2),
+               0, 0);
         return;
     }
     const KeySym letter = XK_a + random_below(26);
@@ -185,7 +210,8 @@ int main(int argc, char** argv)
 
     display = XOpenDisplay(NULL);
     int event_base, error_base, major, minor;
-    if (display == NULL || !XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
+    if (display == NULL ||
+        !XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
         fprintf(stderr, "input_storm: no display with XTest\n");
         return 1;
     }

@@ -33,7 +33,8 @@ static void write_record(const char* const* fields, int count)
     fclose(log);
 }
 
-int SDL_ShowSimpleMessageBox(Uint32 flags, const char* title, const char* message, SDL_Window* window)
+int SDL_ShowSimpleMessageBox(Uint32 flags, const char* title, const char* message,
+                             SDL_Window* window)
 {
     char number[16];
     snprintf(number, sizeof number, "%u", (unsigned)flags);

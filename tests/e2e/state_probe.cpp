@@ -204,7 +204,8 @@ __attribute__((constructor)) void Start(void)
     if (const char* path = std::getenv("STATE_PROBE_RECORD")) {
         const int fd = open(path, O_RDWR | O_CREAT, 0644);
         if (fd >= 0 && ftruncate(fd, sizeof(SharedRecord)) == 0) {
-            void* mapped = mmap(nullptr, sizeof(SharedRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            void* mapped =
+                mmap(nullptr, sizeof(SharedRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
             record = mapped != MAP_FAILED ? (volatile SharedRecord*)mapped : nullptr;
         }
         if (fd >= 0) {
@@ -241,8 +242,9 @@ __attribute__((destructor)) void Finish(void)
     for (int i = 0; i < 6; ++i) {
         std::fprintf(log, " %s %lu", kindNames[i], eventsByKind[i]);
     }
-    std::fprintf(log, "\nflags spinContinues %d rotationActive %d dragActive %d fogEnabled %d "
-                      "wireframeEnabled %d\n",
+    std::fprintf(log,
+                 "\nflags spinContinues %d rotationActive %d dragActive %d fogEnabled %d "
+                 "wireframeEnabled %d\n",
                  state->spinContinues, state->rotationActive, state->dragActive, state->fogEnabled,
                  state->wireframeEnabled);
     std::fprintf(log, "rotation %.9g %.9g %.9g %.9g\n", state->rotationAngle, state->rotationAxis.x,

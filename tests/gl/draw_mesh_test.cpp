@@ -13,8 +13,14 @@
 
 namespace {
 
-GlCall Normal(const Vec3& n) { return {"glNormal3f", {n.x, n.y, n.z}}; }
-GlCall Vertex(const Vec3& v) { return {"glVertex3f", {v.x, v.y, v.z}}; }
+GlCall Normal(const Vec3& n)
+{
+    return {"glNormal3f", {n.x, n.y, n.z}};
+}
+GlCall Vertex(const Vec3& v)
+{
+    return {"glVertex3f", {v.x, v.y, v.z}};
+}
 
 const GlCall lineWidthCall = {"glLineWidth", {0.5}};
 const GlCall beginCall = {"glBegin", {GL_TRIANGLES}};
@@ -65,19 +71,24 @@ TEST(DrawMeshModel, SendsEachCornerWithItsNormalInStoredOrder)
         std::vector<std::pair<int, int>> expected;
     } cases[] = {
         {"a normal per corner",
-         {{{0, 1, 2}, {0, 1, 2}, {-1, -1, -1}}}, 1,
+         {{{0, 1, 2}, {0, 1, 2}, {-1, -1, -1}}},
+         1,
          {{0, 0}, {1, 1}, {2, 2}}},
         {"both windings of a face",
-         {{{0, 1, 2}, {3, 3, 3}, {-1, -1, -1}}, {{2, 1, 0}, {2, 2, 2}, {-1, -1, -1}}}, 2,
+         {{{0, 1, 2}, {3, 3, 3}, {-1, -1, -1}}, {{2, 1, 0}, {2, 2, 2}, {-1, -1, -1}}},
+         2,
          {{3, 0}, {3, 1}, {3, 2}, {2, 2}, {2, 1}, {2, 0}}},
         {"a degenerate record like any other",
-         {{{3, 1, 3}, {1, 1, 1}, {-1, -1, -1}}}, 1,
+         {{{3, 1, 3}, {1, 1, 1}, {-1, -1, -1}}},
+         1,
          {{1, 3}, {1, 1}, {1, 3}}},
         {"texture indices are not used",
-         {{{0, 1, 2}, {0, 0, 0}, {7, 123456789, -5}}}, 1,
+         {{{0, 1, 2}, {0, 0, 0}, {7, 123456789, -5}}},
+         1,
          {{0, 0}, {0, 1}, {0, 2}}},
         {"only triangleCount records",
-         {{{0, 1, 2}, {0, 0, 0}, {-1, -1, -1}}, {{3, 3, 3}, {3, 3, 3}, {-1, -1, -1}}}, 1,
+         {{{0, 1, 2}, {0, 0, 0}, {-1, -1, -1}}, {{3, 3, 3}, {3, 3, 3}, {-1, -1, -1}}},
+         1,
          {{0, 0}, {0, 1}, {0, 2}}},
     };
     for (const auto& c : cases) {
@@ -114,4 +125,4 @@ TEST(DrawMesh, SendsTheWholeBuiltInMeshAsOneBatch)
     EXPECT_TRUE(RecordedGlCalls() == calls);
 }
 
-}  // namespace
+} // namespace

@@ -117,7 +117,7 @@ int MaterialValueCount(GLenum pname)
     }
 }
 
-}  // namespace
+} // namespace
 
 void RecordGlCall(const char* name, std::vector<double> args)
 {
@@ -262,8 +262,9 @@ void GLAPIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
 
 void GLAPIENTRY glClipPlane(GLenum plane, const GLdouble* equation)
 {
-    if (recording) Record("glClipPlane",
-           {static_cast<double>(plane), equation[0], equation[1], equation[2], equation[3]});
+    if (recording)
+        Record("glClipPlane",
+               {static_cast<double>(plane), equation[0], equation[1], equation[2], equation[3]});
 }
 
 void GLAPIENTRY glMatrixMode(GLenum mode)
@@ -282,7 +283,7 @@ void GLAPIENTRY glPushMatrix(void)
 {
     if (recording) Record("glPushMatrix", {});
     MatrixStack& stack = StackOf(matrixMode);
-    if (stack.depth < stackCapacity) {  // GL ignores an overflowing push
+    if (stack.depth < stackCapacity) { // GL ignores an overflowing push
         stack.entries[stack.depth] = stack.entries[stack.depth - 1];
         ++stack.depth;
     }
@@ -292,7 +293,7 @@ void GLAPIENTRY glPopMatrix(void)
 {
     if (recording) Record("glPopMatrix", {});
     MatrixStack& stack = StackOf(matrixMode);
-    if (stack.depth > 1) --stack.depth;  // and an underflowing pop
+    if (stack.depth > 1) --stack.depth; // and an underflowing pop
 }
 
 void GLAPIENTRY glMultMatrixf(const GLfloat* m)
@@ -339,4 +340,4 @@ void GLAPIENTRY glGetFloatv(GLenum pname, GLfloat* params)
     for (int i = 0; i < 16; ++i) params[i] = matrix[i];
 }
 
-}  // extern "C"
+} // extern "C"

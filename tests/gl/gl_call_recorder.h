@@ -17,8 +17,8 @@
 #include <vector>
 
 struct GlCall {
-    std::string name;          // e.g. "glVertex3f"
-    std::vector<double> args;  // in declaration order; enums as their values
+    std::string name;         // e.g. "glVertex3f"
+    std::vector<double> args; // in declaration order; enums as their values
 };
 
 bool operator==(const GlCall& a, const GlCall& b);
@@ -41,7 +41,7 @@ void SetGlCallRecording(bool on);
 // in a new context. Does not touch the log.
 void ResetRecordedGlState();
 
-using GlMatrix = std::array<float, 16>;  // column order, as GL keeps it
+using GlMatrix = std::array<float, 16>; // column order, as GL keeps it
 
 GLenum RecordedMatrixMode();
 // The top of the stack of GL_MODELVIEW or GL_PROJECTION, and its depth.

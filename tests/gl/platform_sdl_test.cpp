@@ -45,7 +45,8 @@ public:
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         // tools/test.sh provides a private Xvfb when there is no display.
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (these tests need an X DISPLAY)";
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0)
+            << SDL_GetError() << " (these tests need an X DISPLAY)";
         WNDCLASSA windowClass = {};
         windowClass.style = CS_OWNDC;
         windowClass.lpfnWndProc = RecordingProc;
@@ -70,8 +71,8 @@ protected:
 
     HWND Create(int width = 300, int height = 200)
     {
-        return CreateWindowExA(0, "PlatformTest", "test \xB4window\xB4", WS_OVERLAPPEDWINDOW, 20, 30,
-                               width, height, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExA(0, "PlatformTest", "test \xB4window\xB4", WS_OVERLAPPEDWINDOW, 20,
+                               30, width, height, nullptr, nullptr, nullptr, nullptr);
     }
 
     HDC WithPixelFormat(HWND window)
@@ -212,7 +213,8 @@ TEST_F(PlatformTest, PeekWaitsForAnEventWhileEveryShownWindowIsHidden)
     ShowWindow(window, SW_SHOWNORMAL);
     DispatchWaiting();
     MSG msg;
-    ASSERT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE) << "shown: nothing to wait for";
+    ASSERT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE)
+        << "shown: nothing to wait for";
 
     // Unmapped behind the program's back, as a window manager minimizes.
     SDL_HideWindow(window->sdl);
@@ -264,8 +266,8 @@ TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
     struct Case {
         SDL_Keycode key;
         Uint16 mod;
-        const char* text; // null: SDL sends no text for it
-        UINT press;       // WM_KEYDOWN, or WM_SYSKEYDOWN for a system key
+        const char* text;          // null: SDL sends no text for it
+        UINT press;                // WM_KEYDOWN, or WM_SYSKEYDOWN for a system key
         std::vector<WPARAM> chars; // in WM_CHAR, or WM_SYSCHAR after a system key
     };
     const Case cases[] = {

@@ -44,7 +44,7 @@ void DrawMesh(void)
 namespace {
 bool countAllocations = false;
 int allocationCount = 0;
-}  // namespace
+} // namespace
 
 void* operator new(std::size_t size)
 {
@@ -74,8 +74,14 @@ GlCall Call(const char* name, std::vector<double> args = {})
     return {name, std::move(args)};
 }
 
-GlCall Enable(GLenum cap) { return Call("glEnable", {double(cap)}); }
-GlCall Disable(GLenum cap) { return Call("glDisable", {double(cap)}); }
+GlCall Enable(GLenum cap)
+{
+    return Call("glEnable", {double(cap)});
+}
+GlCall Disable(GLenum cap)
+{
+    return Call("glDisable", {double(cap)});
+}
 
 GlCall Light(GLenum light, GLenum pname, float a, float b, float c, float d)
 {
@@ -93,7 +99,7 @@ void Append(Calls& to, const Calls& more)
 }
 
 // A light's position as the record holds it when the program starts.
-GlCall LightPosition(int index)  // index 1..6
+GlCall LightPosition(int index) // index 1..6
 {
     const float* p = initialViewerState.lightPositions[index - 1];
     return Light(GL_LIGHT0 + index, GL_POSITION, p[0], p[1], p[2], p[3]);
@@ -143,7 +149,7 @@ Calls SceneSetup(double left, double right)
             const float* c = colors[index - 1][k];
             calls.push_back(Light(light, pnames[k], c[0], c[1], c[2], c[3]));
         }
-        if (index != 2) calls.push_back(Enable(light));  // light 2: each frame enables it
+        if (index != 2) calls.push_back(Enable(light)); // light 2: each frame enables it
     }
     return calls;
 }
@@ -321,7 +327,7 @@ TEST_F(RenderCalls, RotationStepStoresTheIncrementTimesTheOldRotation)
     const std::array<double, 16> old = AxisAngleRotation(50.0, 0.0, 0.6, 0.8);
     for (int i = 0; i < 16; ++i) viewerState.modelRotation[i] = static_cast<float>(old[i]);
     viewerState.rotationAngle = 30.0f;
-    viewerState.rotationAxis = {1.0f, 2.0f, 2.0f};  // not unit length: GL normalises it
+    viewerState.rotationAxis = {1.0f, 2.0f, 2.0f}; // not unit length: GL normalises it
 
     RenderOneFrame();
 
@@ -414,4 +420,4 @@ TEST_F(RenderCalls, FrameAllocatesNothing)
     EXPECT_GT(allocationCount, 0);
 }
 
-}  // namespace
+} // namespace

@@ -42,7 +42,7 @@ const Rgb fogOnBackground = {128, 64, 64};
 const Rgb fogColour = {102, 102, 128};
 
 struct Image {
-    std::vector<std::uint8_t> rgb;  // rows bottom up, as GL reads them
+    std::vector<std::uint8_t> rgb; // rows bottom up, as GL reads them
     std::vector<float> depth;
 
     Rgb At(int x, int y) const
@@ -83,7 +83,7 @@ Image ReadBackBuffer()
     return image;
 }
 
-}  // namespace
+} // namespace
 
 // The linker sends the frame's call of SwapBuffers here (--wrap, see
 // CMakeLists.txt): the back buffer is read while it is still defined, then
@@ -104,7 +104,7 @@ namespace {
 
 struct XServer {
     pid_t pid = -1;
-    bool missing = false;  // no Xvfb to start
+    bool missing = false; // no Xvfb to start
     std::string failure;
 };
 
@@ -130,8 +130,8 @@ void StartXvfbIfNoDisplay()
         const std::string fd = std::to_string(fds[1]);
         // -noreset: without it the server resets when its last client leaves
         // and drops connections that arrive meanwhile.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-               "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
+               "0", "1024x768x24", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -425,7 +425,7 @@ TEST_F(RenderedPixels, HalfTurnShowsTheCutSideLitFromTheInside)
             for (int x = 0; x < frameSide; ++x) {
                 if (!shell[y * frameSide + x]) continue;
                 const float depth = image.DepthAt(x, y);
-                const bool nearHalf = depth < 0.5f + 1e-5f, farHalf = depth > 0.5f - 1e-5f;
+                const bool nearHalf = depth<0.5f + 1e-5f, farHalf = depth> 0.5f - 1e-5f;
                 wrongSide += (v.cutFacesViewer ? farHalf : nearHalf) ? 0 : 1;
                 dark += Brightness(image.At(x, y)) < 60 ? 1 : 0;
                 sum += Brightness(image.At(x, y));
@@ -445,7 +445,7 @@ struct QuarterTurnComparison {
     int outlineOff;
     int shellPixels;
     double meanColourChange;
-    int pixelsOff;  // beyond the comparison's tolerance
+    int pixelsOff; // beyond the comparison's tolerance
 };
 
 QuarterTurnComparison CompareQuarterTurned(const Image& start, const Image& turned)
@@ -553,8 +553,8 @@ TEST_F(RenderedPixels, SetUpAndFramesLeaveTheStateTheyDescribe)
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
     EXPECT_EQ(GetMatrix(GL_MODELVIEW_MATRIX), std::to_array(identity));
-    const std::array<float, 16> ortho = {1 / 30.0f, 0, 0, 0, 0, 1 / 30.0f, 0, 0,
-                                         0, 0, -1 / 40.0f, 0, 0, 0, 0, 1};
+    const std::array<float, 16> ortho = {1 / 30.0f, 0, 0,          0, 0, 1 / 30.0f, 0, 0,
+                                         0,         0, -1 / 40.0f, 0, 0, 0,         0, 1};
     const std::array<float, 16> projection = GetMatrix(GL_PROJECTION_MATRIX);
     for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(projection[i], ortho[i]) << i;
     GLfloat density = 0;
@@ -597,8 +597,8 @@ TEST_F(RenderedPixels, SetUpAndFramesLeaveTheStateTheyDescribe)
 }
 
 struct Drift {
-    double length;  // largest |column length - 1|
-    double angle;   // largest |cosine| between two columns
+    double length; // largest |column length - 1|
+    double angle;  // largest |cosine| between two columns
 };
 
 Drift DriftOf(const float m[16])
@@ -664,7 +664,7 @@ TEST_F(RotationStepInMesa, AMillionStepsLeaveModelRotationARotation)
         EXPECT_NEAR(viewerState.modelRotation[i], rotationPart[i], 5e-4) << i;
 }
 
-}  // namespace
+} // namespace
 
 // Under LeakSanitizer: SDL's D-Bus connection leaves a block of libdbus's
 // behind (dbus_shutdown does not free it either), with two small blocks that

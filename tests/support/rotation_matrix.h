@@ -18,9 +18,21 @@ std::array<Real, 16> AxisAngleRotation(Real degrees, Real x, Real y, Real z)
     const Real a = degrees * (std::numbers::pi_v<Real> / 180);
     const Real c = std::cos(a), s = std::sin(a), t = 1 - c;
     return {
-        t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
-        t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
-        t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
-        0,                 0,                 0,                 1,
+        t * x * x + c,
+        t * x * y + s * z,
+        t * x * z - s * y,
+        0,
+        t * x * y - s * z,
+        t * y * y + c,
+        t * y * z + s * x,
+        0,
+        t * x * z + s * y,
+        t * y * z - s * x,
+        t * z * z + c,
+        0,
+        0,
+        0,
+        0,
+        1,
     };
 }

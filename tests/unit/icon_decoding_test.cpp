@@ -47,7 +47,8 @@ void SetU32(Bytes& bytes, size_t at, uint32_t value)
 
 uint32_t GetU32(const Bytes& bytes, size_t at)
 {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | ((uint32_t)bytes[at + 3] << 24);
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+           ((uint32_t)bytes[at + 3] << 24);
 }
 
 // A test picture: palette entry i is (20 i, 255 - 10 i, 7 i); pixel (x, y),
@@ -201,7 +202,8 @@ TEST(IconFile, EveryPixelComesOutWhereTheFormatPutsIt)
         {9, 3, 1}, {9, 3, 4}, {9, 3, 8}, {32, 32, 4}, {33, 2, 8}, {1, 1, 8},
     };
     for (const Picture& p : cases) {
-        SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << " at " << p.bits << " bits");
+        SCOPED_TRACE(testing::Message()
+                     << p.width << "x" << p.height << " at " << p.bits << " bits");
         Decoded d;
         ASSERT_TRUE(Decode(EncodeFile({p}), &d));
         ASSERT_EQ(d.width, p.width);

@@ -25,16 +25,34 @@ struct Point {
     double x, y, z;
 };
 
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point operator*(Point a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Length(Point a) { return std::sqrt(Dot(a, a)); }
+Point operator-(Point a, Point b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Point operator+(Point a, Point b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Point operator*(Point a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+double Dot(Point a, Point b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double Length(Point a)
+{
+    return std::sqrt(Dot(a, a));
+}
 Point Cross(Point a, Point b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-Point ToPoint(const Vec3& v) { return {v.x, v.y, v.z}; }
+Point ToPoint(const Vec3& v)
+{
+    return {v.x, v.y, v.z};
+}
 
 std::array<uint32_t, 3> Bits(const Vec3& v)
 {
@@ -44,7 +62,10 @@ std::array<uint32_t, 3> Bits(const Vec3& v)
 }
 
 // Corner k of face g, from its outer record.
-Vec3 FaceCorner(int g, int k) { return meshVertices[meshTriangles[4 * g].vertexIndex[k]]; }
+Vec3 FaceCorner(int g, int k)
+{
+    return meshVertices[meshTriangles[4 * g].vertexIndex[k]];
+}
 
 using PositionSet = std::set<std::array<uint32_t, 3>>;
 
@@ -73,7 +94,7 @@ PositionSet Difference(const PositionSet& a, const PositionSet& b)
 
 struct Ring {
     std::vector<Point> points;
-    Point centre;  // mean of the points
+    Point centre; // mean of the points
 };
 
 // The faces run segment by segment, so ring i is what segments i-1 and i have
@@ -110,7 +131,10 @@ const std::vector<Ring>& RingsFromData()
 // The helix as described: each centre is the one before turned about y by
 // 3150/199 degrees, its offset from (0, -22.5, 0) shrunk by e^(-0.045 phi).
 const double turnPerRing = 3150.0 / 199.0 * std::numbers::pi / 180.0;
-double Shrink(int ring) { return std::exp(-0.045 * turnPerRing * ring); }
+double Shrink(int ring)
+{
+    return std::exp(-0.045 * turnPerRing * ring);
+}
 
 Point DescribedCentre(int ring)
 {
@@ -120,7 +144,10 @@ Point DescribedCentre(int ring)
     return Point{0.0, -22.5, 0.0} + turned * Shrink(ring);
 }
 
-double DescribedRadius(int ring) { return 5.890 * Shrink(ring); }
+double DescribedRadius(int ring)
+{
+    return 5.890 * Shrink(ring);
+}
 
 TEST(MeshShape, RingsAreRegular19GonsAlongTheHelix)
 {
@@ -134,8 +161,8 @@ TEST(MeshShape, RingsAreRegular19GonsAlongTheHelix)
         const double radius = DescribedRadius(i);
         const double side = 2.0 * radius * std::sin(std::numbers::pi / pointsPerRing);
         // Perpendicular to the line through the neighbours' centres.
-        const Point axis = DescribedCentre(std::min(i + 1, ringCount - 1)) -
-                           DescribedCentre(std::max(i - 1, 0));
+        const Point axis =
+            DescribedCentre(std::min(i + 1, ringCount - 1)) - DescribedCentre(std::max(i - 1, 0));
         for (const Point& p : ring.points) {
             EXPECT_NEAR(Length(p - ring.centre), radius, 1e-4) << "ring " << i;
             EXPECT_NEAR(Dot(p - ring.centre, axis) / Length(axis), 0.0, 1e-4) << "ring " << i;
@@ -204,16 +231,22 @@ TEST(MeshShape, FitsTheStatedExtents)
     Point low = {1e9, 1e9, 1e9}, high = {-1e9, -1e9, -1e9};
     double farthest = 0.0;
     for (const Vec3& v : meshVertices) {
-        low = {std::min<double>(low.x, v.x), std::min<double>(low.y, v.y), std::min<double>(low.z, v.z)};
-        high = {std::max<double>(high.x, v.x), std::max<double>(high.y, v.y), std::max<double>(high.z, v.z)};
+        low = {std::min<double>(low.x, v.x), std::min<double>(low.y, v.y),
+               std::min<double>(low.z, v.z)};
+        high = {std::max<double>(high.x, v.x), std::max<double>(high.y, v.y),
+                std::max<double>(high.z, v.z)};
         farthest = std::max(farthest, Length(ToPoint(v)));
     }
     const struct {
         const char* what;
         double measured, stated;
     } cases[] = {
-        {"x min", low.x, -10.18},  {"x max", high.x, 11.65}, {"y min", low.y, -19.44},
-        {"y max", high.y, 25.00},  {"z min", low.z, -9.45},  {"z max", high.z, 10.86},
+        {"x min", low.x, -10.18},
+        {"x max", high.x, 11.65},
+        {"y min", low.y, -19.44},
+        {"y max", high.y, 25.00},
+        {"z min", low.z, -9.45},
+        {"z max", high.z, 10.86},
         {"farthest from origin", farthest, 25.87},
     };
     for (const auto& c : cases) EXPECT_NEAR(c.measured, c.stated, 0.06) << c.what;
@@ -242,4 +275,4 @@ TEST(MeshShape, PlaneZZeroSplitsTheFacesAsStated)
     EXPECT_NEAR(crossing, 1234, 10);
 }
 
-}  // namespace
+} // namespace

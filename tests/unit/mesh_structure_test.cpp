@@ -23,9 +23,15 @@ std::array<uint32_t, 3> Bits(const Vec3& v)
     return bits;
 }
 
-bool SameBits(const Vec3& a, const Vec3& b) { return Bits(a) == Bits(b); }
+bool SameBits(const Vec3& a, const Vec3& b)
+{
+    return Bits(a) == Bits(b);
+}
 
-Vec3 Corner(const MeshTriangle& t, int k) { return meshVertices[t.vertexIndex[k]]; }
+Vec3 Corner(const MeshTriangle& t, int k)
+{
+    return meshVertices[t.vertexIndex[k]];
+}
 
 TEST(MeshStructure, ModelDescribesTheArrays)
 {
@@ -126,7 +132,8 @@ TEST(MeshStructure, NormalTableHoldsEachFacesPairInFaceOrder)
             ASSERT_TRUE(neighbourHasSameNormal) << "face " << g << " reuses normal " << outerIndex;
             ++reused;
         } else {
-            ASSERT_FALSE(neighbourHasSameNormal) << "face " << g << " should share its neighbour's pair";
+            ASSERT_FALSE(neighbourHasSameNormal)
+                << "face " << g << " should share its neighbour's pair";
             ASSERT_EQ(outerIndex, next) << "face " << g;
             ASSERT_EQ(inner.normalIndex[0], next + 1) << "face " << g;
             next += 2;
@@ -137,4 +144,4 @@ TEST(MeshStructure, NormalTableHoldsEachFacesPairInFaceOrder)
     EXPECT_EQ(std::size(meshNormals), 1u + 2u * faceCount - 2u * reused);
 }
 
-}  // namespace
+} // namespace

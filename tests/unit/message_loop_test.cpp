@@ -74,9 +74,9 @@ struct ScriptedPlatform {
     {
         while (!script.empty()) {
             const Arrival& next = script.front();
-            const bool due = next.when == Lands::AtOnce ||
-                             (next.when == Lands::AfterFrames && framesSinceArrival >= next.frames) ||
-                             loopWaits;
+            const bool due =
+                next.when == Lands::AtOnce ||
+                (next.when == Lands::AfterFrames && framesSinceArrival >= next.frames) || loopWaits;
             if (!due) {
                 return;
             }
@@ -106,14 +106,35 @@ MSG Mouse(UINT message, int x, int y)
     return Message(message, buttons, MAKELPARAM(x, y));
 }
 
-MSG Down(int x, int y) { return Mouse(WM_LBUTTONDOWN, x, y); }
-MSG MoveTo(int x, int y) { return Mouse(WM_MOUSEMOVE, x, y); }
-MSG Up(int x, int y) { return Mouse(WM_LBUTTONUP, x, y); }
-MSG Paint() { return Message(WM_PAINT); }
-MSG Char(char c) { return Message(WM_CHAR, (WPARAM)(unsigned char)c); }
-MSG Quit() { return Message(WM_QUIT); }
+MSG Down(int x, int y)
+{
+    return Mouse(WM_LBUTTONDOWN, x, y);
+}
+MSG MoveTo(int x, int y)
+{
+    return Mouse(WM_MOUSEMOVE, x, y);
+}
+MSG Up(int x, int y)
+{
+    return Mouse(WM_LBUTTONUP, x, y);
+}
+MSG Paint()
+{
+    return Message(WM_PAINT);
+}
+MSG Char(char c)
+{
+    return Message(WM_CHAR, (WPARAM)(unsigned char)c);
+}
+MSG Quit()
+{
+    return Message(WM_QUIT);
+}
 
-Arrival AtOnce(std::vector<MSG> messages) { return {Lands::AtOnce, 0, std::move(messages)}; }
+Arrival AtOnce(std::vector<MSG> messages)
+{
+    return {Lands::AtOnce, 0, std::move(messages)};
+}
 Arrival AfterFrames(int n, std::vector<MSG> messages)
 {
     return {Lands::AfterFrames, n, std::move(messages)};
@@ -267,11 +288,17 @@ UINT WINAPI RealizePalette(HDC)
     return 0;
 }
 
-void ConfigurePixelFormat(HDC) {}
+void ConfigurePixelFormat(HDC)
+{
+}
 
-void BuildColorPalette(HDC) {}
+void BuildColorPalette(HDC)
+{
+}
 
-void InitializeScene(void) {}
+void InitializeScene(void)
+{
+}
 
 void RenderFrame(void)
 {
@@ -350,11 +377,9 @@ void ExpectOnePixelRight(const Frame& f)
 TEST_F(MessageLoopTest, MovesBetweenTwoFramesApplyOnlyTheLastIncrementOnce)
 {
     CreateWindow();
-    Run({AtOnce({Paint()}),
-         AfterFrames(2, {Down(440, 440)}),
+    Run({AtOnce({Paint()}), AfterFrames(2, {Down(440, 440)}),
          WhenWaiting({MoveTo(500, 500), MoveTo(431, 432), MoveTo(432, 432)}),
-         WhenWaiting({Up(432, 432)}),
-         AfterFrames(3, {Quit()})});
+         WhenWaiting({Up(432, 432)}), AfterFrames(3, {Quit()})});
 
     ASSERT_EQ(Frames().size(), 2u + 1u + 1u + 3u);
     // The start-up spin, and one more frame of it after the press.
@@ -448,10 +473,8 @@ TEST_F(MessageLoopTest, CapturedDragOutsideTheWindowTurnsTheModel)
 {
     CreateWindow();
     Stop();
-    Run({AtOnce({Down(432, 432)}),
-         WhenWaiting({MoveTo(-100, 432)}),
-         WhenWaiting({MoveTo(-100, -30000)}),
-         WhenWaiting({Up(-100, -30000)}),
+    Run({AtOnce({Down(432, 432)}), WhenWaiting({MoveTo(-100, 432)}),
+         WhenWaiting({MoveTo(-100, -30000)}), WhenWaiting({Up(-100, -30000)}),
          AfterFrames(1, {Quit()})});
 
     EXPECT_EQ(platform.captureTakenDuringDrag, 0) << "capture comes before the trackball";

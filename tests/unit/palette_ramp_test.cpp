@@ -32,9 +32,8 @@ TEST(PaletteRamp, ThreeThreeTwoLayoutGivesTheStretchedRamp)
         BYTE red, green, blue;
     };
     const Expected cases[] = {
-        {0, 0, 0, 0},     {1, 36, 0, 0},    {7, 255, 0, 0},  {8, 0, 36, 0},
-        {56, 0, 255, 0},  {64, 0, 0, 85},   {128, 0, 0, 170}, {192, 0, 0, 255},
-        {255, 255, 255, 255},
+        {0, 0, 0, 0},   {1, 36, 0, 0},    {7, 255, 0, 0},   {8, 0, 36, 0},        {56, 0, 255, 0},
+        {64, 0, 0, 85}, {128, 0, 0, 170}, {192, 0, 0, 255}, {255, 255, 255, 255},
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.index);

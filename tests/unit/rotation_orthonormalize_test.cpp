@@ -15,7 +15,7 @@
 namespace {
 
 struct Matrix {
-    float m[16];  // column order
+    float m[16]; // column order
 };
 
 double Column(const Matrix& a, int column, int row)
@@ -31,8 +31,8 @@ double Dot(const Matrix& a, int c1, int c2)
 }
 
 struct Drift {
-    double length;  // largest |column length - 1|
-    double angle;   // largest |cosine| between two columns
+    double length; // largest |column length - 1|
+    double angle;  // largest |cosine| between two columns
 };
 
 Drift DriftOf(const Matrix& a)
@@ -126,7 +126,7 @@ TEST(OrthonormalizeRotation, ReturnsADriftedMatrixToTheRotationItCameFrom)
     const struct {
         const char* what;
         double scale[3];
-        double lean[3];  // second column toward first; third toward first, second
+        double lean[3]; // second column toward first; third toward first, second
     } cases[] = {
         {"all columns 3 % too long", {1.03, 1.03, 1.03}, {0, 0, 0}},
         {"each column its own length", {0.74, 1.26, 1.001}, {0, 0, 0}},
@@ -135,9 +135,8 @@ TEST(OrthonormalizeRotation, ReturnsADriftedMatrixToTheRotationItCameFrom)
     const Matrix rotations[] = {Rotation(137, 0.3, -0.5, 0.81), Rotation(-64, 1, 0, 0)};
     for (const Matrix& rotation : rotations) {
         for (const auto& c : cases) {
-            const double u[3][3] = {{c.scale[0], c.lean[0], c.lean[1]},
-                                    {0, c.scale[1], c.lean[2]},
-                                    {0, 0, c.scale[2]}};
+            const double u[3][3] = {
+                {c.scale[0], c.lean[0], c.lean[1]}, {0, c.scale[1], c.lean[2]}, {0, 0, c.scale[2]}};
             Matrix drifted = rotation;
             for (int column = 0; column < 3; ++column)
                 for (int row = 0; row < 3; ++row) {
@@ -189,9 +188,9 @@ TEST(OrthonormalizeRotation, TouchesOnlyTheRotationPart)
 TEST(OrthonormalizeRotation, LeavesADegenerateMatrixAloneRatherThanMakeNaNs)
 {
     const Matrix cases[] = {
-        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},        // the state before set-up
-        {{1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},        // second column along the first
-        {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},        // no third column
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, // the state before set-up
+        {{1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, // second column along the first
+        {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}, // no third column
     };
     for (const Matrix& degenerate : cases) {
         const Matrix result = Orthonormalized(degenerate);
@@ -230,4 +229,4 @@ TEST(OrthonormalizeRotation, KeepsAMillionFramesOfSpinARotation)
     ExpectNear(kept, Orthonormalized(drifting), 5e-4, "orientation after the spin");
 }
 
-}  // namespace
+} // namespace

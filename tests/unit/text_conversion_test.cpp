@@ -18,9 +18,9 @@ TEST(TextConversion, Cp1252ToUtf8)
     const Case cases[] = {
         {"plain ASCII", "plain ASCII"},
         {" press \xB4p\xB4 key ", " press \xC2\xB4p\xC2\xB4 key "}, // acute accent
-        {"\x80", "\xE2\x82\xAC"},                                  // euro sign
-        {"\x9F", "\xC5\xB8"},                                      // Y with diaeresis
-        {"\x81", "\xC2\x81"},  // unassigned: the C1 control of the same value
+        {"\x80", "\xE2\x82\xAC"},                                   // euro sign
+        {"\x9F", "\xC5\xB8"},                                       // Y with diaeresis
+        {"\x81", "\xC2\x81"}, // unassigned: the C1 control of the same value
         {"\xFF", "\xC3\xBF"},
         {"", ""},
     };
@@ -42,10 +42,10 @@ TEST(TextConversion, Utf8ToCp1252)
         {"\xC2\xB4", "\xB4"},
         {"\xE2\x82\xAC", "\x80"},
         {"\xC3\xA9t\xC3\xA9", "\xE9t\xE9"},
-        {"\xE4\xB8\xAD", "?"},         // not in the code page
-        {"\xF0\x9F\x90\x9A", "?"},     // four-byte sequence (a shell emoji)
-        {"\x80z", "?z"},               // stray continuation byte
-        {"\xC3", "?"},                 // truncated sequence
+        {"\xE4\xB8\xAD", "?"},     // not in the code page
+        {"\xF0\x9F\x90\x9A", "?"}, // four-byte sequence (a shell emoji)
+        {"\x80z", "?z"},           // stray continuation byte
+        {"\xC3", "?"},             // truncated sequence
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;

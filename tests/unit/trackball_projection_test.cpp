@@ -26,7 +26,10 @@ struct ProjectionCase {
     double tolerance;
 };
 
-void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ProjectionCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class ProjectToSphereTest : public ::testing::TestWithParam<ProjectionCase> {};
 
@@ -91,8 +94,8 @@ TEST(ProjectToSphere, CentreFollowsTheSizesGiven)
 // positive size: the point is always a finite unit vector.
 TEST(ProjectToSphere, ExtremeInputsGiveFiniteUnitVectors)
 {
-    const std::vector<int> positions = {INT_MIN, -65536, -32768, -1, 0, 1, 432, 32767, 32768,
-                                        INT_MAX};
+    const std::vector<int> positions = {INT_MIN, -65536, -32768, -1,    0,
+                                        1,       432,    32767,  32768, INT_MAX};
     const std::vector<int> sizes = {1, 2, 3, 864, 65535, INT_MAX};
     for (int width : sizes) {
         for (int height : sizes) {
@@ -100,12 +103,11 @@ TEST(ProjectToSphere, ExtremeInputsGiveFiniteUnitVectors)
                 for (int y : positions) {
                     Vec3 out;
                     ProjectToSphere(x, y, width, height, &out);
-                    SCOPED_TRACE(::testing::Message() << "(" << x << ", " << y << ") in " << width
-                                                      << " x " << height);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "(" << x << ", " << y << ") in " << width << " x " << height);
                     ASSERT_TRUE(std::isfinite(out.x) && std::isfinite(out.y) &&
                                 std::isfinite(out.z));
-                    const double length = std::sqrt((double)out.x * out.x +
-                                                    (double)out.y * out.y +
+                    const double length = std::sqrt((double)out.x * out.x + (double)out.y * out.y +
                                                     (double)out.z * out.z);
                     ASSERT_NEAR(length, 1.0, 1e-6);
                 }
@@ -130,7 +132,10 @@ struct StepCase {
     double axisTolerance;
 };
 
-void PrintTo(const StepCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 using DragStepTest = ViewerStateFixture<::testing::TestWithParam<StepCase>>;
 
@@ -153,22 +158,64 @@ TEST_P(DragStepTest, StoresTheIncrementOfTheLastStep)
 INSTANTIATE_TEST_SUITE_P(
     Window864, DragStepTest,
     ::testing::Values(
-        StepCase{"one pixel right turns about plus y", {432, 432}, {{433, 432}},
-                 90 * pixelStep, 0.0, pixelStep, 0.0, 2e-6, 2e-8},
-        StepCase{"one pixel down turns about plus x", {432, 432}, {{432, 433}},
-                 90 * pixelStep, pixelStep, 0.0, 0.0, 2e-6, 2e-8},
-        StepCase{"one pixel left turns about minus y", {432, 432}, {{431, 432}},
-                 90 * pixelStep, 0.0, -pixelStep, 0.0, 2e-6, 2e-8},
-        StepCase{"only the last move counts", {431, 432}, {{432, 432}, {432, 433}},
-                 90 * pixelStep, pixelStep, 0.0, 0.0, 2e-6, 2e-8},
-        StepCase{"rim to rim is a half turn", {0, 432}, {{864, 432}}, 180.0, 0.0, 0.0, 0.0,
-                 0.0, 1e-6},
-        StepCase{"leaving the window to the left", {432, 432}, {{-100, 432}},
-                 90 * std::sqrt(2.0), 0.0, -1.0, 0.0, 2e-5, 1e-6},
+        StepCase{"one pixel right turns about plus y",
+                 {432, 432},
+                 {{433, 432}},
+                 90 * pixelStep,
+                 0.0,
+                 pixelStep,
+                 0.0,
+                 2e-6,
+                 2e-8},
+        StepCase{"one pixel down turns about plus x",
+                 {432, 432},
+                 {{432, 433}},
+                 90 * pixelStep,
+                 pixelStep,
+                 0.0,
+                 0.0,
+                 2e-6,
+                 2e-8},
+        StepCase{"one pixel left turns about minus y",
+                 {432, 432},
+                 {{431, 432}},
+                 90 * pixelStep,
+                 0.0,
+                 -pixelStep,
+                 0.0,
+                 2e-6,
+                 2e-8},
+        StepCase{"only the last move counts",
+                 {431, 432},
+                 {{432, 432}, {432, 433}},
+                 90 * pixelStep,
+                 pixelStep,
+                 0.0,
+                 0.0,
+                 2e-6,
+                 2e-8},
+        StepCase{
+            "rim to rim is a half turn", {0, 432}, {{864, 432}}, 180.0, 0.0, 0.0, 0.0, 0.0, 1e-6},
+        StepCase{"leaving the window to the left",
+                 {432, 432},
+                 {{-100, 432}},
+                 90 * std::sqrt(2.0),
+                 0.0,
+                 -1.0,
+                 0.0,
+                 2e-5,
+                 1e-6},
         // No special case for a step that goes nowhere: it stores a zero
         // increment even after a real one.
-        StepCase{"a move onto the previous point stores zero", {431, 432},
-                 {{500, 300}, {500, 300}}, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}),
+        StepCase{"a move onto the previous point stores zero",
+                 {431, 432},
+                 {{500, 300}, {500, 300}},
+                 0.0,
+                 0.0,
+                 0.0,
+                 0.0,
+                 0.0,
+                 0.0}),
     NamedByWhat());
 
 using DragStep = ViewerStateFixture<>;
@@ -184,9 +231,9 @@ TEST_F(DragStep, ExtremePositionsGiveFiniteIncrements)
             for (const Pixel& to : pixels) {
                 BeginDrag(1, from.x, from.y);
                 DragTo(to.x, to.y);
-                SCOPED_TRACE(::testing::Message() << "side " << side << ": (" << from.x << ", "
-                                                  << from.y << ") to (" << to.x << ", " << to.y
-                                                  << ")");
+                SCOPED_TRACE(::testing::Message()
+                             << "side " << side << ": (" << from.x << ", " << from.y << ") to ("
+                             << to.x << ", " << to.y << ")");
                 ASSERT_TRUE(std::isfinite(viewerState.rotationAngle));
                 ASSERT_GE(viewerState.rotationAngle, 0.0f);
                 ASSERT_LE(viewerState.rotationAngle, 180.0f);

@@ -29,9 +29,18 @@ struct Step {
     Effect effect;
 };
 
-Step Press(int x, int y, Effect e, int button = 1) { return {Kind::Press, button, x, y, e}; }
-Step Move(int x, int y, Effect e) { return {Kind::Move, 0, x, y, e}; }
-Step Release(int x, int y, Effect e, int button = 1) { return {Kind::Release, button, x, y, e}; }
+Step Press(int x, int y, Effect e, int button = 1)
+{
+    return {Kind::Press, button, x, y, e};
+}
+Step Move(int x, int y, Effect e)
+{
+    return {Kind::Move, 0, x, y, e};
+}
+Step Release(int x, int y, Effect e, int button = 1)
+{
+    return {Kind::Release, button, x, y, e};
+}
 
 struct Outcome {
     int dragActive, rotationActive, spinContinues;
@@ -46,7 +55,10 @@ struct TransitionCase {
     Outcome outcome;
 };
 
-void PrintTo(const TransitionCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const TransitionCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 // The trackball's part of the record, compared field by field.
 struct TrackballFields {
@@ -58,9 +70,9 @@ struct TrackballFields {
 
 TrackballFields Snapshot()
 {
-    return {viewerState.rotationAngle,  viewerState.rotationAxis,  viewerState.rotationActive,
-            viewerState.spinContinues,  viewerState.dragActive,    viewerState.dragStartX,
-            viewerState.dragStartY,     viewerState.lastSpherePoint};
+    return {viewerState.rotationAngle, viewerState.rotationAxis,   viewerState.rotationActive,
+            viewerState.spinContinues, viewerState.dragActive,     viewerState.dragStartX,
+            viewerState.dragStartY,    viewerState.lastSpherePoint};
 }
 
 bool Same(const TrackballFields& a, const TrackballFields& b)
@@ -113,8 +125,8 @@ TEST_P(TrackballTransitionTest, EndsInTheExpectedState)
             EXPECT_FALSE(Same(before, Snapshot())) << "the step changed nothing";
         }
         // Flags hold 0 or 1, and a drag always has the rotation on.
-        for (int flag : {viewerState.dragActive, viewerState.rotationActive,
-                         viewerState.spinContinues}) {
+        for (int flag :
+             {viewerState.dragActive, viewerState.rotationActive, viewerState.spinContinues}) {
             EXPECT_TRUE(flag == 0 || flag == 1);
         }
         if (viewerState.dragActive == 1) {
@@ -160,39 +172,52 @@ INSTANTIATE_TEST_SUITE_P(
                         Move(500, 500, Effect::Redraw), Move(432, 432, Effect::Redraw),
                         Move(432, 433, Effect::Redraw), Release(431, 432, Effect::Redraw)},
                        stoppedKeepingX},
-        TransitionCase{"click without moves stops a spin", Start::Spinning,
+        TransitionCase{"click without moves stops a spin",
+                       Start::Spinning,
                        {Press(600, 200, Effect::Quiet), Release(600, 200, Effect::Redraw)},
                        stoppedStartAxis},
         TransitionCase{"press during a spin holds the model, no frame asked",
-                       Start::Spinning, {Press(600, 200, Effect::Quiet)},
+                       Start::Spinning,
+                       {Press(600, 200, Effect::Quiet)},
                        {1, 1, 0, -2.0, 0.0, 0.2, 0.0}},
-        TransitionCase{"press on a stopped model asks for no frame", Start::Stopped,
-                       {Press(600, 200, Effect::Quiet)}, {1, 1, 0, 0.0, 0.0, 0.2, 0.0}},
-        TransitionCase{"a second press restarts the drag from its pixel", Start::Stopped,
+        TransitionCase{"press on a stopped model asks for no frame",
+                       Start::Stopped,
+                       {Press(600, 200, Effect::Quiet)},
+                       {1, 1, 0, 0.0, 0.0, 0.2, 0.0}},
+        TransitionCase{"a second press restarts the drag from its pixel",
+                       Start::Stopped,
                        {Press(100, 100, Effect::Quiet), Move(431, 432, Effect::Redraw),
                         Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
                         Move(432, 433, Effect::Redraw), Release(100, 100, Effect::Redraw)},
                        spinningAboutX},
         TransitionCase{"release before any press at (0, 0) stops the start-up spin",
-                       Start::Spinning, {Release(0, 0, Effect::Redraw)}, stoppedStartAxis},
+                       Start::Spinning,
+                       {Release(0, 0, Effect::Redraw)},
+                       stoppedStartAxis},
         TransitionCase{"release before any press elsewhere keeps the start-up spin",
-                       Start::Spinning, {Release(0, 1, Effect::Redraw)}, startSpin},
+                       Start::Spinning,
+                       {Release(0, 1, Effect::Redraw)},
+                       startSpin},
         TransitionCase{"a lone release at the last press pixel stops the spin it left",
                        Start::Stopped,
                        {Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
                         Release(500, 500, Effect::Redraw), Release(431, 432, Effect::Redraw)},
                        {0, 0, 0, 0.0, 0.0, pixelStep, 0.0}},
-        TransitionCase{"release without a press while stopped does nothing", Start::Stopped,
+        TransitionCase{"release without a press while stopped does nothing",
+                       Start::Stopped,
                        {Release(0, 0, Effect::Nothing), Release(500, 500, Effect::Nothing)},
                        stoppedStartAxis},
-        TransitionCase{"moves without a press do nothing", Start::Spinning,
+        TransitionCase{"moves without a press do nothing",
+                       Start::Spinning,
                        {Move(100, 100, Effect::Nothing), Move(-5000, 300, Effect::Nothing)},
                        startSpin},
-        TransitionCase{"moves after a click do nothing", Start::Spinning,
+        TransitionCase{"moves after a click do nothing",
+                       Start::Spinning,
                        {Press(600, 200, Effect::Quiet), Release(600, 200, Effect::Redraw),
                         Move(700, 300, Effect::Nothing)},
                        stoppedStartAxis},
-        TransitionCase{"other buttons neither start nor end a drag", Start::Spinning,
+        TransitionCase{"other buttons neither start nor end a drag",
+                       Start::Spinning,
                        {Press(600, 200, Effect::Nothing, 2), Release(0, 0, Effect::Nothing, 3),
                         Press(431, 432, Effect::Quiet), Move(432, 432, Effect::Redraw),
                         Move(432, 433, Effect::Redraw), Press(700, 700, Effect::Nothing, 2),

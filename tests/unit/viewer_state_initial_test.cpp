@@ -77,9 +77,8 @@ TEST(InitialViewerState, TheProgramsRecordStartsAsTheInitialOne)
     EXPECT_EQ(viewerState.spinContinues, initialViewerState.spinContinues);
     EXPECT_EQ(viewerState.rotationActive, initialViewerState.rotationActive);
     EXPECT_EQ(viewerState.rotationAngle, initialViewerState.rotationAngle);
-    EXPECT_EQ(std::memcmp(&viewerState.rotationAxis, &initialViewerState.rotationAxis,
-                          sizeof(Vec3)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(&viewerState.rotationAxis, &initialViewerState.rotationAxis, sizeof(Vec3)), 0);
     EXPECT_EQ(std::memcmp(viewerState.lightPositions, initialViewerState.lightPositions,
                           sizeof viewerState.lightPositions),
               0);

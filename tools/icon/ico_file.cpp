@@ -88,7 +88,7 @@ std::vector<uint8_t> EncodeIcoFile(const std::vector<IcoImage>& images)
     uint32_t offset = directoryHeaderSize + directoryEntrySize * images.size();
     for (std::size_t i = 0; i < images.size(); ++i) {
         const IcoImage& image = images[i];
-        out.push_back(image.width == 256 ? 0 : image.width);   // 0 means 256
+        out.push_back(image.width == 256 ? 0 : image.width); // 0 means 256
         out.push_back(image.height == 256 ? 0 : image.height);
         out.push_back(image.bitsPerPixel < 8 ? 1 << image.bitsPerPixel : 0); // colour count
         out.push_back(0);                                                    // reserved

@@ -4,10 +4,22 @@
 #include <cmath>
 
 const std::array<Rgb, 16> vgaPalette = {{
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
-    {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-    {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},
+    {128, 0, 0},
+    {0, 128, 0},
+    {128, 128, 0},
+    {0, 0, 128},
+    {128, 0, 128},
+    {0, 128, 128},
+    {192, 192, 192},
+    {128, 128, 128},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {0, 0, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
 }};
 
 namespace {
@@ -141,10 +153,10 @@ std::vector<Rgb> MedianCutPalette(std::vector<Rgb> colours, int count)
             b += colours[i].b;
         }
         const double n = box.end - box.begin;
-        palette.push_back({(int)std::lround(r / n), (int)std::lround(g / n), (int)std::lround(b / n)});
+        palette.push_back(
+            {(int)std::lround(r / n), (int)std::lround(g / n), (int)std::lround(b / n)});
     }
-    std::sort(palette.begin(), palette.end(), [](const Rgb& a, const Rgb& b) {
-        return a.r + a.g + a.b < b.r + b.g + b.b;
-    });
+    std::sort(palette.begin(), palette.end(),
+              [](const Rgb& a, const Rgb& b) { return a.r + a.g + a.b < b.r + b.g + b.b; });
     return palette;
 }

@@ -41,8 +41,7 @@ Picture ScaleDown(const Samples& samples, int size, double marginPixels)
             for (int y = y0; y < y1; ++y) {
                 for (int x = x0; x < x1; ++x) {
                     ++total;
-                    if (x < 0 || y < 0 || x >= width || y >= width ||
-                        !covered[y * width + x]) {
+                    if (x < 0 || y < 0 || x >= width || y >= width || !covered[y * width + x]) {
                         continue;
                     }
                     const Rgb& c = colour[y * width + x];

@@ -137,8 +137,8 @@ bool CaptureShell(Samples* samples)
 
     // The server keeps only what is on the screen: the window must lie wholly on it.
     if (background == 0 || wrongBackground > 0) {
-        std::cerr << "make_shell_icon: the frame read back is not the viewer's ("
-                  << wrongBackground << " of " << background
+        std::cerr << "make_shell_icon: the frame read back is not the viewer's (" << wrongBackground
+                  << " of " << background
                   << " background pixels are not purple; is the screen at least " << renderSize
                   << " pixels square?)\n";
         return false;
