@@ -26,6 +26,8 @@ windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
 # The Debian package: dpkg-shlibdeps (dpkg-dev, which finds the programs with
 # file), lintian, man to render the manual page. The Windows installer: nsis;
 # 7zip lists and extracts what a setup program carries.
+# clang-format: the style check (tools/check-format.sh).
+format_packages=(clang-format)
 package_packages=(dpkg-dev file lintian man-db groff-base nsis 7zip desktop-file-utils python3)
 
 packages=("${build_packages[@]}" "${run_packages[@]}" "${headless_packages[@]}")
@@ -34,7 +36,8 @@ for option in "$@"; do
     --tests) packages+=("${test_packages[@]}") ;;
     --windows) packages+=("${windows_packages[@]}") ;;
     --packages) packages+=("${package_packages[@]}") ;;
-    *) echo "usage: $0 [--tests] [--windows] [--packages]" >&2; exit 2 ;;
+    --format) packages+=("${format_packages[@]}") ;;
+    *) echo "usage: $0 [--tests] [--windows] [--packages] [--format]" >&2; exit 2 ;;
     esac
 done
 
