@@ -107,8 +107,8 @@ def main(argv):
     command = options.command
     display = os.environ.get("DISPLAY", "")
     # Listing a test program's tests needs no display.
-    if command and (options.if_no_display and display and answers(display)
-                    or "--gtest_list_tests" in command):
+    if command and ("--gtest_list_tests" in command
+                    or options.if_no_display and display and answers(display)):
         os.execvp(command[0], command)
     try:
         server = Server(options.screen, not options.no_glx)
