@@ -1,24 +1,26 @@
-# Sourced: start_xvfb [WxHxD] starts a private Xvfb on a free display, exports
-# DISPLAY and XVFB_PID, and waits until it answers; stop_xvfb stops it.
+# Sourced: start_xvfb [WxHxD] starts a private Xvfb (tests/support/private_xvfb.py)
+# on a free display, exports DISPLAY and XVFB_PID, and returns once it answers;
+# stop_xvfb stops it.
 
 start_xvfb() {
     local screen="${1:-1920x1080x24}"
-    local fifo
+    local here fifo
+    here="$(dirname "${BASH_SOURCE[0]}")"
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    # -noreset: without it the server resets whenever its last client leaves.
-    Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # Without a command the script prints the display and keeps the server
+    # until it is terminated.
+    "$here/../tests/support/private_xvfb.py" --screen "$screen" >"$fifo" &
     XVFB_PID=$!
-    local number
-    read -r -t 20 number <"$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
+    local display=""
+    read -r -t 60 display <"$fifo" || true
     rm -f "$fifo"
-    export DISPLAY=":$number" XVFB_PID
-    for _ in $(seq 100); do
-        xdpyinfo >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    echo "Xvfb on $DISPLAY does not answer" >&2
-    return 1
+    if [[ -z "$display" ]]; then
+        echo "Xvfb did not start" >&2
+        stop_xvfb
+        return 1
+    fi
+    export DISPLAY="$display" XVFB_PID
 }
 
 stop_xvfb() {

@@ -16,6 +16,7 @@ import subprocess
 import tempfile
 
 from harness import FENCE_KEY, Viewer, XServer, wait_for
+from stop_process import stop_process  # tests/support, on the path harness sets
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -209,13 +210,8 @@ class SwayCompositor:
         return self.run("swaymsg", "-t", "get_version", check=False).returncode == 0
 
     def __exit__(self, *exc):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        if self.process is not None:
+            stop_process(self.process)
         if self.runtime_dir:
             shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
@@ -310,11 +306,7 @@ class KeyboardOnSeat:
 
     def close(self):
         self.process.stdin.close()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop_process(self.process, terminate=False)  # wtype ends with its input
 
     def __enter__(self):
         return self

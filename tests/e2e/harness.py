@@ -23,6 +23,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import private_xvfb  # noqa: E402
+
 VIEWER = os.environ.get("SHELL_VIEWER_BINARY", "")
 VIEWER_COMMAND = shlex.split(os.environ.get("SHELL_VIEWER_COMMAND", "")) or [VIEWER]
 WINESERVER = os.environ.get("SHELL_VIEWER_WINESERVER", "")
@@ -62,28 +65,9 @@ class XServer:
         self.display = None
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        # No auto-repeat (-r): on a busy machine xdotool can be held up
-        # between a key's press and its release for longer than the repeat
-        # delay, and the server would type the key again.
-        command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                   f"{self.width}x{self.height}x24", "-noreset", "-nolisten", "tcp", "-r"]
-        if not self.glx:
-            command += ["-extension", "GLX"]
-        self.process = subprocess.Popen(command, pass_fds=(write_end,),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not report a display")
-                number += chunk
-        self.display = ":" + number.decode().strip()
-        wait_for(lambda: subprocess.run(["xdpyinfo"], env=self.env(), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL).returncode == 0,
-                 timeout=10, what="Xvfb to answer")
+        self.server = private_xvfb.start(self.width, self.height, glx=self.glx)
+        self.process = self.server.process
+        self.display = self.server.display
         if UNDER_WINE:
             # One Wine session per X server: Wine's desktop process keeps the
             # screen size of the display it first met for the session's life.
@@ -96,12 +80,7 @@ class XServer:
             self.wineserver("-k")
             self.wineserver("-w")
         if self.process:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            self.server.stop()
 
     def wineserver(self, option):
         subprocess.run(["timeout", "-k", "5", str(WINE_TIMEOUT), WINESERVER, option], env=self.env(),

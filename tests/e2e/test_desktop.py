@@ -5,11 +5,15 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import zlib
 
 from harness import Viewer, XServer, start_to_window
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import ico_file  # noqa: E402
 
 ICON_FILE = os.environ.get("SHELL_VIEWER_ICON_FILE", "")
 DESKTOP_ENTRY_TEMPLATE = os.environ.get("SHELL_VIEWER_DESKTOP_ENTRY", "")
@@ -29,34 +33,14 @@ def read_desktop_entry(path):
 
 
 def icon_images(path):
-    """{bits per pixel: [(r, g, b, a)] top row first} of the 32x32 DIB images
-    of an .ico file, read the way the format lays them out."""
-    with open(path, "rb") as f:
-        data = f.read()
-    _, kind, count = struct.unpack_from("<3H", data, 0)
-    assert kind == 1
+    """{bits per pixel: [(r, g, b, a)] top row first} of the 32x32 images of
+    an .ico file."""
     images = {}
-    for i in range(count):
-        width, height, _, _, _, _, size, offset = struct.unpack_from("<4B2H2I", data, 6 + 16 * i)
-        header_size, w, h2, _, bits = struct.unpack_from("<IiiHH", data, offset)
-        assert (w, h2) == (width, 2 * height) == (32, 64)
-        palette_at = offset + header_size
-        pixels_at = palette_at + 4 * (1 << bits)
-        row = (w * bits + 31) // 32 * 4
-        mask_at = pixels_at + row * height
-        mask_row = (w + 31) // 32 * 4
-        assert mask_at + mask_row * height == offset + size
-        picture = []
-        for y in range(height):
-            stored = height - 1 - y
-            for x in range(w):
-                bit = x * bits
-                byte = data[pixels_at + stored * row + bit // 8]
-                index = (byte >> (8 - bits - bit % 8)) & ((1 << bits) - 1)
-                b, g, r = data[palette_at + 4 * index:palette_at + 4 * index + 3]
-                hidden = (data[mask_at + stored * mask_row + x // 8] >> (7 - x % 8)) & 1
-                picture.append((r, g, b, 0 if hidden else 255))
-        images[bits] = picture
+    for entry, image in ico_file.read_icon_file(path):
+        header = ico_file.dib_header(image)
+        # The DIB's height counts the colour bits and the mask.
+        assert (header.width, header.height) == (entry.width, 2 * entry.height) == (32, 64)
+        images[entry.bits] = ico_file.dib_pixels(image)
     return images
 
 

@@ -2,7 +2,8 @@
 // platform layer as the viewer makes them, the real RenderFrame, DrawMesh and
 // mesh, the picture read back from the front buffer after the swap.
 //
-// Uses DISPLAY when it is set; otherwise starts a private Xvfb for the run.
+// Runs on the display in DISPLAY (CTest runs it under the private Xvfb
+// wrapper when there is none).
 
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
@@ -13,11 +14,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -100,76 +96,7 @@ extern "C" BOOL __wrap_SwapBuffers(HDC dc)
 
 namespace {
 
-// ---- The X server -------------------------------------------------------
-
-struct XServer {
-    pid_t pid = -1;
-    bool missing = false; // no Xvfb to start
-    std::string failure;
-};
-
-XServer xServer;
-
-void StartXvfbIfNoDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display != nullptr && display[0] != '\0') return;
-
-    int fds[2];
-    if (pipe(fds) != 0) {
-        xServer.failure = "pipe failed";
-        return;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The server goes with the test, however the test ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        const std::string fd = std::to_string(fds[1]);
-        // -noreset: without it the server resets when its last client leaves
-        // and drops connections that arrive meanwhile.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
-               "0", "1024x768x24", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        xServer.failure = "fork failed";
-        return;
-    }
-    // The server writes its display number once it accepts connections.
-    std::string number;
-    pollfd waiting = {fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&waiting, 1, 15000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            xServer.missing = WIFEXITED(status) && WEXITSTATUS(status) == 127;
-            xServer.failure = "Xvfb exited with status " + std::to_string(status);
-        } else {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            xServer.failure = "Xvfb did not report a display within 15 s";
-        }
-        return;
-    }
-    xServer.pid = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-}
-
-void StopXvfb()
-{
-    if (xServer.pid > 0) {
-        kill(xServer.pid, SIGTERM);
-        waitpid(xServer.pid, nullptr, 0);
-        xServer.pid = -1;
-    }
-}
+std::string sdlFailure; // why the suite has no video
 
 // ---- The window, as the viewer's WM_CREATE makes it ---------------------
 
@@ -197,10 +124,10 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!xServer.failure.empty()) return;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            xServer.failure = std::string("SDL_Init: ") + SDL_GetError();
+            sdlFailure =
+                std::string("SDL_Init: ") + SDL_GetError() + " (these tests need an X DISPLAY)";
             return;
         }
         WNDCLASSA windowClass = {};
@@ -214,8 +141,7 @@ protected:
 
     void SetUp() override
     {
-        if (xServer.missing) GTEST_SKIP() << "Xvfb is not installed and DISPLAY is not set";
-        ASSERT_EQ(xServer.failure, "");
+        ASSERT_EQ(sdlFailure, "");
         ViewerStateFixture::SetUp();
         window = CreateWindowExA(0, className, "render test", WS_CAPTION | WS_SYSMENU, 0, 0,
                                  frameSide, frameSide, nullptr, nullptr, nullptr, nullptr);
@@ -672,14 +598,4 @@ TEST_F(RotationStepInMesa, AMillionStepsLeaveModelRotationARotation)
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\nleak:libubsan.so\n";
-}
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests (as the build does to register them) needs no server.
-    if (!GTEST_FLAG_GET(list_tests)) StartXvfbIfNoDisplay();
-    const int result = RUN_ALL_TESTS();
-    StopXvfb();
-    return result;
 }

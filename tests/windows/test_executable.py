@@ -1,11 +1,14 @@
 """The built Windows executable: a GUI program entering at WinMain, needing
 no DLL beyond the system's, carrying icon group 101 in Spanish (Spain)."""
 import os
-import struct
 import subprocess
+import sys
 import unittest
 
 from pe_file import PeFile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ico_file import dib_header, group_entries, read_icon_file  # noqa: E402
 
 EXE = os.environ["SHELL_VIEWER_EXE"]
 ICON_FILE = os.environ["SHELL_VIEWER_ICON"]
@@ -23,35 +26,6 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "opengl32.dll", "msvcr
 def load_exe():
     with open(EXE, "rb") as f:
         return PeFile(f.read())
-
-
-def icon_file_images(path):
-    """[(width, height, bit count, image bytes)] of an .ico file, in order."""
-    with open(path, "rb") as f:
-        data = f.read()
-    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
-    if (reserved, kind) != (0, 1):
-        raise ValueError("not an icon file")
-    images = []
-    for i in range(count):
-        width, height, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-        images.append((width or 256, height or 256, bits, data[offset:offset + size]))
-    return images
-
-
-def group_entries(group):
-    """[(width, height, colour count, bit count, size, image id)] of a group resource."""
-    reserved, kind, count = struct.unpack_from("<HHH", group, 0)
-    if (reserved, kind) != (0, 1):
-        raise ValueError("not an icon group")
-    if len(group) != 6 + 14 * count:
-        raise ValueError(f"group of {count} entries is {len(group)} bytes")
-    entries = []
-    for i in range(count):
-        width, height, colours, _, _, bits, size, ident = struct.unpack_from(
-            "<BBBBHHIH", group, 6 + 14 * i)
-        entries.append((width, height, colours, bits, size, ident))
-    return entries
 
 
 def symbol_address(name):
@@ -105,17 +79,16 @@ class IconResourceTest(unittest.TestCase):
             with self.subTest(image=ident):
                 image = self.resources[(RT_ICON, ident, SPANISH_SPAIN)]
                 self.assertEqual(len(image), size)
-                header_size, dib_width, dib_height, planes, dib_bits = struct.unpack_from(
-                    "<IiiHH", image, 0)
                 # The height counts the colour bits and the mask.
-                self.assertEqual((header_size, dib_width, dib_height, planes, dib_bits),
-                                 (40, width, 2 * height, 1, bits))
+                self.assertEqual(tuple(dib_header(image)), (40, width, 2 * height, 1, bits))
 
     def test_images_are_those_of_the_icon_file(self):
         entries = group_entries(self.resources[(RT_GROUP_ICON, 101, SPANISH_SPAIN)])
-        embedded = [(entry[0], entry[1], entry[3], self.resources[(RT_ICON, entry[5], SPANISH_SPAIN)])
-                    for entry in entries]
-        self.assertEqual(embedded, icon_file_images(ICON_FILE))
+        embedded = [(entry.width, entry.height, entry.bits,
+                     self.resources[(RT_ICON, entry.where, SPANISH_SPAIN)]) for entry in entries]
+        in_file = [(entry.width, entry.height, entry.bits, image)
+                   for entry, image in read_icon_file(ICON_FILE)]
+        self.assertEqual(embedded, in_file)
 
 
 if __name__ == "__main__":
