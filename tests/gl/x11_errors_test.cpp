@@ -1,0 +1,148 @@
+// The backend's X error handlers on a real X display: a wake-up that reaches
+// a window after its destruction is dropped, every other error reaches the
+// handler that was there before, and a lost connection is one line of ours.
+// gtest first: Xlib's macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/sdl/x11_errors.h"
+
+namespace {
+
+struct SeenError {
+    int code;
+    int request;
+    XID resource;
+};
+
+std::vector<SeenError> passedOn;
+
+// Stands for the handler in place before the backend's (Xlib's default ends
+// the process).
+int RecordingHandler(Display*, XErrorEvent* error)
+{
+    passedOn.push_back({error->error_code, error->request_code, error->resourceid});
+    return 0;
+}
+
+SDL_SysWMinfo X11Info(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    EXPECT_TRUE(SDL_GetWindowWMInfo(window, &info)) << SDL_GetError();
+    EXPECT_EQ(info.subsystem, SDL_SYSWM_X11);
+    return info;
+}
+
+// A wake-up as SDL sends it: an event to the window over another connection.
+void SendWakeUp(Display* other, XID window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.format = 8;
+    XSendEvent(other, window, False, NoEventMask, &event);
+}
+
+class X11ErrorsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        passedOn.clear();
+        XSetErrorHandler(RecordingHandler);
+        sdl_backend::InstallX11ErrorHandlers();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        // tools/test.sh provides a private Xvfb when there is no display.
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (needs an X DISPLAY)";
+        sdl_backend::KeepX11ErrorHandlersFor(SDL_GetCurrentVideoDriver());
+        other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (other != nullptr) {
+            XCloseDisplay(other);
+        }
+        SDL_Quit();
+        sdl_backend::KeepX11ErrorHandlersFor(nullptr);
+        XSetErrorHandler(nullptr);
+    }
+
+    // A native window, gone from the server: destroyed as the backend
+    // destroys one (noted), or not noted.
+    XID DestroyedWindow(bool noted = true)
+    {
+        SDL_Window* window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+        EXPECT_NE(window, nullptr) << SDL_GetError();
+        const SDL_SysWMinfo info = X11Info(window);
+        if (noted) {
+            sdl_backend::NoteNativeWindowDestroyed(window);
+        }
+        SDL_DestroyWindow(window);
+        XSync(info.info.x11.display, False);
+        return info.info.x11.window;
+    }
+
+    Display* other = nullptr;
+};
+
+TEST_F(X11ErrorsTest, LateWakeUpToADestroyedWindowIsDropped)
+{
+    const XID destroyed = DestroyedWindow();
+    SendWakeUp(other, destroyed);
+    XSync(other, False);
+    EXPECT_TRUE(passedOn.empty());
+}
+
+TEST_F(X11ErrorsTest, LateWakeUpThatArrivesWhileSdlShutsDownIsDropped)
+{
+    // SDL reads its wake-up connection's errors when it closes it, and puts
+    // back the handler it found first.
+    const XID destroyed = DestroyedWindow();
+    SendWakeUp(other, destroyed);
+    XFlush(other);
+    SDL_Quit();
+    XSync(other, False);
+    EXPECT_TRUE(passedOn.empty());
+}
+
+TEST_F(X11ErrorsTest, OtherErrorsReachThePreviousHandler)
+{
+    const XID destroyed = DestroyedWindow();
+    const XID notNoted = DestroyedWindow(false);
+    const XID neverOurs = XAllocID(other); // an id no window was ever made with
+    XMapWindow(other, destroyed);  // another request on a destroyed window
+    SendWakeUp(other, notNoted);   // a send to a window not destroyed by us
+    SendWakeUp(other, neverOurs);
+    XSync(other, False);
+    ASSERT_EQ(passedOn.size(), 3u);
+    EXPECT_EQ(passedOn[0].code, BadWindow);
+    EXPECT_EQ(passedOn[0].request, X_MapWindow);
+    for (size_t i : {1, 2}) {
+        EXPECT_EQ(passedOn[i].code, BadWindow);
+        EXPECT_EQ(passedOn[i].request, X_SendEvent);
+    }
+    EXPECT_EQ(passedOn[1].resource, notNoted);
+    EXPECT_EQ(passedOn[2].resource, neverOurs);
+}
+
+TEST_F(X11ErrorsTest, LosingTheConnectionIsOneLineNamingTheDisplayAndExitCode1)
+{
+    const std::string name = DisplayString(other);
+    EXPECT_EXIT(
+        {
+            close(ConnectionNumber(other)); // as when the server goes away
+            XSync(other, False);
+        },
+        ::testing::ExitedWithCode(1),
+        "^shell-viewer: lost the connection to the display " + name + "\n$");
+}
+
+} // namespace
