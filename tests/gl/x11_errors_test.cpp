@@ -58,7 +58,7 @@ protected:
         XSetErrorHandler(RecordingHandler);
         sdl_backend::InstallX11ErrorHandlers();
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        // tools/test.sh provides a private Xvfb when there is no display.
+        // Run under the private-Xvfb wrapper when there is no display.
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (needs an X DISPLAY)";
         sdl_backend::KeepX11ErrorHandlersFor(SDL_GetCurrentVideoDriver());
         other = XOpenDisplay(nullptr);
@@ -118,8 +118,8 @@ TEST_F(X11ErrorsTest, OtherErrorsReachThePreviousHandler)
     const XID destroyed = DestroyedWindow();
     const XID notNoted = DestroyedWindow(false);
     const XID neverOurs = XAllocID(other); // an id no window was ever made with
-    XMapWindow(other, destroyed);  // another request on a destroyed window
-    SendWakeUp(other, notNoted);   // a send to a window not destroyed by us
+    XMapWindow(other, destroyed);          // another request on a destroyed window
+    SendWakeUp(other, notNoted);           // a send to a window not destroyed by us
     SendWakeUp(other, neverOurs);
     XSync(other, False);
     ASSERT_EQ(passedOn.size(), 3u);
