@@ -8,7 +8,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build/bench"
-"$top/tools/install-dependencies.sh"
+"$top/tools/install-dependencies.sh" --tests # python3 and the X tools the driver uses
 cd "$top"
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 2 >/dev/null
