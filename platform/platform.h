@@ -9,7 +9,13 @@
 //   windows     top-level only (no child windows, no menus); outer size ==
 //               client size (no frame is known before a window manager
 //               decorates it); every window owns its device context
-//   queue       PeekMessageA/GetMessageA ignore window and range filters
+//   queue       PeekMessageA/GetMessageA ignore window and range filters;
+//               with nothing queued and every shown window minimized (or
+//               unmapped by the window manager), PeekMessageA waits for the
+//               next event instead of returning FALSE, so that an idle loop
+//               draws nothing nobody can see
+//   sizing      SetWindowPos takes a maximized or full-screen window out of
+//               that state before it sizes it
 //   messages    WM_CREATE, WM_DESTROY, WM_CLOSE, WM_SIZE, WM_PAINT,
 //               WM_MOUSEMOVE, WM_[LRM]BUTTON{DOWN,UP}, WM_KEYDOWN/UP, WM_CHAR
 //               (Windows-1252), WM_SYSKEYDOWN/UP and WM_SYSCHAR (keys with
