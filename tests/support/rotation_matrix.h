@@ -1,4 +1,4 @@
-// Rotation matrices as the GL specification defines glRotate's.
+// Rotation matrices built the way glRotatef builds them: axis normalised, angle in degrees.
 #pragma once
 
 #include <array>
