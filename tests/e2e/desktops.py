@@ -57,12 +57,7 @@ class ManagedXServer(XServer):
 
     def __exit__(self, *exc):
         if self.manager is not None and self.manager.poll() is None:
-            self.manager.terminate()
-            try:
-                self.manager.wait(5)
-            except subprocess.TimeoutExpired:
-                self.manager.kill()
-                self.manager.wait()
+            stop_process(self.manager)
         if self.home:
             shutil.rmtree(self.home, ignore_errors=True)
         super().__exit__(*exc)
@@ -74,19 +69,7 @@ class ManagedXServer(XServer):
         listed = self.run("xwininfo", "-root", "-tree", check=False)
         if listed.returncode != 0:
             return []  # a window went while the tree was read: ask again
-        out = listed.stdout
-        found = []
-        for line in out.splitlines():
-            m = re.match(r'\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$',
-                         line)
-            if not m:
-                continue
-            wid = int(m.group(1), 16)
-            if not self.is_viewable(wid):
-                continue
-            found.append((wid, m.group(2), int(m.group(5)), int(m.group(6)),
-                          int(m.group(3)), int(m.group(4))))
-        return found
+        return self.viewable_windows(listed.stdout)
 
     def geometry(self, wid):
         """(x, y, width, height) of a window on the screen."""

@@ -100,10 +100,16 @@ class XServer:
     # --- windows -----------------------------------------------------------
     def top_windows(self):
         """[(id, title, x, y, width, height)] of the root's mapped children."""
-        out = self.run("xwininfo", "-root", "-children").stdout
+        return self.viewable_windows(self.run("xwininfo", "-root", "-children").stdout)
+
+    def viewable_windows(self, listing):
+        """[(id, title, x, y, width, height)] of the named windows in an
+        xwininfo listing (-children or -tree) that are mapped, with their
+        places on the screen."""
         found = []
-        for line in out.splitlines():
-            m = re.match(r'\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
+        for line in listing.splitlines():
+            m = re.match(r'\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+'
+                         r'\s+\+(-?\d+)\+(-?\d+)$', line)
             if not m:
                 continue
             wid = int(m.group(1), 16)
@@ -634,13 +640,17 @@ class Viewer:
         self.close()
 
 
-def start_to_window(server, **viewer_options):
-    """Starts the viewer, dismisses the start-up box with Return and returns
-    (viewer, window) once the viewer window is up and its first frame drawn."""
+def start_to_window(server, dismiss=None, **viewer_options):
+    """Starts the viewer, dismisses the start-up box (with Return typed into
+    it, or by dismiss(viewer, box)) and returns (viewer, window) once the
+    viewer window is up and its first frame drawn."""
     viewer = Viewer(server, **viewer_options)
     try:
         box = server.wait_window(STARTUP_CAPTION)
-        viewer.dismiss_box(box)
+        if dismiss:
+            dismiss(viewer, box)
+        else:
+            viewer.dismiss_box(box)
         window = server.wait_window(WINDOW_TITLE)
         viewer.wait_swaps(1, what="the first frame")
     except BaseException:
