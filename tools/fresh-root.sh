@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
-# A brand-new minimal Debian 12 in a directory, to try the project as a new
+# A brand-new minimal Debian in a directory, to try the project as a new
 # machine would see it: nothing installed beyond debootstrap's minbase, no
 # display, a clean environment. Needs root.
 #
-#   tools/fresh-root.sh create DIR     a fresh minbase bookworm root in DIR
-#   tools/fresh-root.sh run DIR CMD... runs CMD inside DIR (working directory
-#                                      /), returns its status
-#   tools/fresh-root.sh remove DIR     unmounts what is left and deletes DIR
+#   tools/fresh-root.sh create DIR [SUITE]  a fresh minbase root of SUITE in
+#                                           DIR: bookworm (the default),
+#                                           trixie or forky
+#   tools/fresh-root.sh run DIR CMD...      runs CMD inside DIR (working
+#                                           directory /), returns its status
+#   tools/fresh-root.sh remove DIR          unmounts what is left and deletes DIR
 #
-# create unpacks a cached copy of debootstrap's result if there is one (made
-# by the first create; remade when a month old), then gives the root this
-# machine's apt sources. run mounts /proc, /sys, /dev, /dev/pts, a private
-# /dev/shm and a tmpfs on /tmp, runs CMD with only PATH, HOME and LANG set,
-# and on every way out stops what CMD left running in the root and unmounts.
-# One run at a time per root.
+# create unpacks a cached copy of debootstrap's result if there is one (one
+# per suite, made by the first create; remade when a month old), then gives
+# the root the suite's sources on this machine's Debian mirror. run mounts
+# /proc, /sys, /dev, /dev/pts, a private /dev/shm and a tmpfs on /tmp, runs
+# CMD with only PATH, HOME and LANG set, and on every way out stops what CMD
+# left running in the root and unmounts. One run at a time per root.
 #
-# Environment: SHELL_VIEWER_ROOT_CACHE, the cached root
-#   (default /var/cache/shell-viewer-ci/bookworm-minbase.tar.gz)
+# Environment: SHELL_VIEWER_ROOT_CACHE, the folder of the cached roots
+#   (default /var/cache/shell-viewer-ci; SUITE-minbase.tar.gz in it);
+#   SHELL_VIEWER_APT_ARCHIVES, if set, a folder that run mounts as the root's
+#   downloaded-package cache (a folder a suite), so that roots made one after
+#   another fetch each package once.
 set -euo pipefail
 
-cache="${SHELL_VIEWER_ROOT_CACHE:-/var/cache/shell-viewer-ci/bookworm-minbase.tar.gz}"
+cache_dir="${SHELL_VIEWER_ROOT_CACHE:-/var/cache/shell-viewer-ci}"
 host_sources=/etc/apt/sources.list.d/debian.sources
 # A root made here carries this file from the start ("ready" once complete);
 # remove and create only touch such roots, run only complete ones.
@@ -31,26 +36,64 @@ die() {
 }
 
 usage() {
-    echo "usage: $0 create DIR | run DIR CMD... | remove DIR" >&2
+    echo "usage: $0 create DIR [bookworm|trixie|forky] | run DIR CMD... | remove DIR" >&2
     exit 2
 }
 
-# The main Debian archive this machine's apt uses, for debootstrap.
-debian_mirror() {
-    local uri=""
+# The archive this machine's apt takes SUITE (bookworm, bookworm-security)
+# from: the URIs of the first deb822 stanza, or sources.list line, naming it.
+host_archive() {
+    local suite=$1 uri=""
     if [[ -f "$host_sources" ]]; then
-        # deb822 stanzas: the URIs of the one whose Suites name plain bookworm.
-        uri=$(awk '
-            /^[[:space:]]*$/ { if (suites ~ /(^| )bookworm( |$)/ && uris != "") { print uris; exit } uris = ""; suites = ""; next }
+        uri=$(awk -v want="$suite" '
+            function found() { return (" " suites " ") ~ (" " want " ") && uris != "" }
+            /^[[:space:]]*$/ { if (found()) { print uris; exit } uris = ""; suites = ""; next }
             /^URIs:/ { uris = $2 }
             /^Suites:/ { suites = $0; sub(/^Suites:[[:space:]]*/, "", suites) }
-            END { if (suites ~ /(^| )bookworm( |$)/ && uris != "") print uris }
+            END { if (found()) print uris }
         ' "$host_sources" | head -n 1)
     fi
     if [[ -z "$uri" && -f /etc/apt/sources.list ]]; then
-        uri=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' /etc/apt/sources.list)
+        uri=$(awk -v want="$suite" '$1 == "deb" && $3 == want { print $2; exit }' /etc/apt/sources.list)
     fi
+    echo "$uri"
+}
+
+debian_mirror() {
+    local uri
+    uri=$(host_archive bookworm)
     echo "${uri:-http://deb.debian.org/debian}"
+}
+
+security_mirror() {
+    local uri
+    uri=$(host_archive bookworm-security)
+    echo "${uri:-http://deb.debian.org/debian-security}"
+}
+
+# The suite's apt sources on this machine's mirrors: the release, its updates
+# and its security archive. Testing has neither updates nor (usefully)
+# security: it moves on instead.
+write_sources() {
+    local dir=$1 suite=$2 suites=$2
+    [[ "$suite" == forky ]] || suites="$suite $suite-updates"
+    rm -f "$dir/etc/apt/sources.list"
+    {
+        printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+            "$(debian_mirror)" "$suites"
+        if [[ "$suite" != forky ]]; then
+            printf '\nTypes: deb\nURIs: %s\nSuites: %s-security\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+                "$(security_mirror)" "$suite"
+        fi
+    } >"$dir/etc/apt/sources.list.d/debian.sources"
+    if [[ "$suite" == forky ]]; then
+        # The mirror this machine reaches is a dated snapshot. A release's
+        # Release file stays valid, but testing's says it expires within a
+        # week, and apt then refuses the whole suite. Only this root, only
+        # for that.
+        printf '// The mirror is a dated snapshot: testing'"'"'s Release file is past its Valid-Until.\nAcquire::Check-Valid-Until "false";\n' \
+            >"$dir/etc/apt/apt.conf.d/10snapshot-mirror"
+    fi
 }
 
 require_root() {
@@ -122,15 +165,17 @@ remove_root() {
 }
 
 debootstrap_root() {
-    local dir=$1 mirror
+    local dir=$1 suite=$2 mirror script=()
     if ! command -v debootstrap >/dev/null; then
         echo "fresh-root: installing debootstrap"
         apt-get update -qq
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
     fi
     mirror=$(debian_mirror)
-    echo "fresh-root: debootstrap --variant=minbase bookworm from $mirror"
-    debootstrap --variant=minbase bookworm "$dir" "$mirror" >"$dir.debootstrap.log" 2>&1 || {
+    # Bookworm's debootstrap predates forky; testing is made as unstable is.
+    [[ -e "/usr/share/debootstrap/scripts/$suite" ]] || script=(/usr/share/debootstrap/scripts/sid)
+    echo "fresh-root: debootstrap --variant=minbase $suite from $mirror"
+    debootstrap --variant=minbase "$suite" "$dir" "$mirror" "${script[@]}" >"$dir.debootstrap.log" 2>&1 || {
         tail -n 20 "$dir.debootstrap.log" >&2
         die "debootstrap failed (log: $dir.debootstrap.log)"
     }
@@ -138,14 +183,15 @@ debootstrap_root() {
 }
 
 create_root() {
-    local dir=$1 fresh_cache=""
+    local dir=$1 suite=$2 fresh_cache=""
+    local cache="$cache_dir/$suite-minbase.tar.gz"
     remove_root "$dir"
     mkdir -p "$dir"
     : >"$dir/$marker"
     if [[ -f "$cache" ]] && [[ -n "$(find "$cache" -mtime -30)" ]]; then
         tar --numeric-owner -xzpf "$cache" -C "$dir"
     else
-        debootstrap_root "$dir"
+        debootstrap_root "$dir" "$suite"
         # The downloaded .debs: a new machine does not have them.
         find "$dir/var/cache/apt/archives" -name '*.deb' -delete
         fresh_cache=yes
@@ -156,11 +202,10 @@ create_root() {
         mv "$cache.$$.partial" "$cache"
     fi
 
-    # This machine's apt sources, nothing else.
-    if [[ -f "$host_sources" ]]; then
-        rm -f "$dir/etc/apt/sources.list"
-        cp "$host_sources" "$dir/etc/apt/sources.list.d/debian.sources"
-    fi
+    write_sources "$dir" "$suite"
+    # A throwaway root needs no protection against power loss: dpkg unpacks
+    # without syncing every file, as in Debian's own build chroots.
+    echo force-unsafe-io >"$dir/etc/dpkg/dpkg.cfg.d/shell-viewer-unsafe-io"
     # A chroot has no init: packages must not try to start daemons in it.
     printf '#!/bin/sh\nexit 101\n' >"$dir/usr/sbin/policy-rc.d"
     chmod 755 "$dir/usr/sbin/policy-rc.d"
@@ -190,6 +235,14 @@ run_in_root() {
     # Mesa, Xvfb and SDL share memory through /dev/shm.
     mount -t tmpfs -o mode=1777,nosuid,nodev shm "$dir/dev/shm"
     mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$dir/tmp"
+    if [[ -n "${SHELL_VIEWER_APT_ARCHIVES:-}" ]]; then
+        # Downloaded packages shared between roots (CI makes several): only
+        # what apt fetches, never what is installed.
+        local archives
+        archives="$SHELL_VIEWER_APT_ARCHIVES/$(. "$dir/etc/os-release" && echo "${VERSION_CODENAME:-unknown}")"
+        mkdir -p "$archives/partial"
+        mount --bind "$archives" "$dir/var/cache/apt/archives"
+    fi
     cp -L /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
 
     # In the background so that a signal to this script is handled at once
@@ -207,7 +260,12 @@ dir=$(root_path "$2")
 shift 2
 require_root
 case "$command" in
-create) [[ $# -eq 0 ]] || usage; create_root "$dir" ;;
+create)
+    [[ $# -le 1 ]] || usage
+    suite=${1:-bookworm}
+    case "$suite" in bookworm | trixie | forky) ;; *) usage ;; esac
+    create_root "$dir" "$suite"
+    ;;
 run) run_in_root "$dir" "$@" ;;
 remove) [[ $# -eq 0 ]] || usage; remove_root "$dir" ;;
 *) usage ;;
