@@ -24,11 +24,12 @@ test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev)
 test_packages+=(openbox wmctrl sway grim wtype)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
 # The Debian package: dpkg-shlibdeps (dpkg-dev, which finds the programs with
-# file), lintian, man to render the manual page. The Windows installer: nsis;
+# file), lintian, man to render the manual page, appstreamcli to validate what
+# software centres read. The Windows installer: nsis;
 # 7zip lists and extracts what a setup program carries.
 # clang-format: the style check (tools/check-format.sh).
 format_packages=(clang-format)
-package_packages=(dpkg-dev file lintian man-db groff-base nsis 7zip desktop-file-utils python3)
+package_packages=(dpkg-dev file lintian man-db groff-base nsis 7zip desktop-file-utils appstream python3)
 
 packages=("${build_packages[@]}" "${run_packages[@]}" "${headless_packages[@]}")
 for option in "$@"; do

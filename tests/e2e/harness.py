@@ -179,6 +179,43 @@ class XServer:
         wanted = re.search(r"Someone wants these events:\n((?:\s+\S+\n)*)", out)
         return bool(wanted) and "KeyPress" in wanted.group(1).split()
 
+    def window_class(self, wid):
+        """The class half of a window's WM_CLASS, or None."""
+        out = self.run("xprop", "-id", str(wid), "WM_CLASS", check=False).stdout
+        m = re.search(r'^WM_CLASS\(STRING\) = "[^"]*", "([^"]*)"', out, re.MULTILINE)
+        return m.group(1) if m else None
+
+    def shown_by_zenity(self, wid):
+        """Whether a box is zenity's GTK dialog: SDL's box on Wayland, and on
+        X11 too where SDL 3 serves SDL 2. SDL 2's own X11 box draws itself."""
+        return self.window_class(wid) == "Zenity"
+
+    def box_ready_for_keys(self, wid):
+        """Whether a key typed into a box now is taken. SDL 2's box selects
+        core key events once it can handle them; GTK takes keys through the
+        X Input extension, which xwininfo does not show, from the moment it
+        maps the window."""
+        if self.shown_by_zenity(wid):
+            return self.is_viewable(wid)
+        return self.listens_to_keys(wid)
+
+    def parent(self, wid):
+        """A window's parent, or None for the root (or a window gone)."""
+        out = self.run("xwininfo", "-children", "-id", str(wid), check=False).stdout
+        m = re.search(r"Parent window id: (0x[0-9a-f]+)( \(the root window\))?", out)
+        return None if m is None or m.group(2) else int(m.group(1), 16)
+
+    def focus_within(self, wid):
+        """Whether the keyboard focus is on a window or inside it: GTK gives
+        the focus to a child window of its own."""
+        out = self.run("xdotool", "getwindowfocus", check=False).stdout.strip()
+        focused = int(out) if out.isdigit() else None
+        while focused is not None:
+            if focused == wid:
+                return True
+            focused = self.parent(focused)
+        return False
+
     # --- input -------------------------------------------------------------
     def key(self, *keys):
         self.run("xdotool", "key", "--delay", "30", *keys)
@@ -516,8 +553,12 @@ class Viewer:
         wid, title = box[0], box[1]
         returned = len(self.boxes_returned())
         server = self.server
-        wait_for(lambda: server.listens_to_keys(wid) or server.window_title(wid) != title,
+        wait_for(lambda: server.box_ready_for_keys(wid) or server.window_title(wid) != title,
                  timeout=10, what="the box to listen to keys")
+        # GTK takes no keys sent to a window (XSendEvent), only keys typed
+        # (XTest) where the focus is; SDL 2's box takes either.
+        typed = ["xdotool", "key", key] if server.shown_by_zenity(wid) else \
+            ["xdotool", "key", "--window", str(wid), key]
         for _ in range(3):
             if len(self.boxes_returned()) > returned:
                 return
@@ -525,7 +566,7 @@ class Viewer:
                 break  # going, and the call about to return
             focused = server.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
             if focused.returncode == 0 and len(self.boxes_returned()) == returned:
-                server.run("xdotool", "key", "--window", str(wid), key, check=False)
+                server.run(*typed, check=False)
             try:
                 wait_for(lambda: len(self.boxes_returned()) > returned, timeout=5,
                          what="the box call to return")

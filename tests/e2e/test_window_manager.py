@@ -19,7 +19,7 @@ def dismiss_untargeted(viewer, box):
     """Dismisses the box as a user would: the manager has given the box the
     focus, and a Return typed at no window in particular goes to it."""
     server = viewer.server
-    wait_for(lambda: server.focused_window() == box[0] and server.listens_to_keys(box[0]),
+    wait_for(lambda: server.focus_within(box[0]) and server.box_ready_for_keys(box[0]),
              what="the box to have the focus")
     server.key("Return")
     wait_for(lambda: viewer.boxes_returned(), what="the box call to return")

@@ -27,6 +27,7 @@ FILES = {
     "usr/share/doc/shell-viewer/changelog.gz": 0o644,
     "usr/share/doc/shell-viewer/copyright": 0o644,
     "usr/share/man/man1/shell-viewer.1.gz": 0o644,
+    "usr/share/metainfo/org.example.shell_viewer.metainfo.xml": 0o644,
     **{f"usr/share/icons/hicolor/{s}x{s}/apps/shell-viewer.png": 0o644 for s in THEME_SIZES},
 }
 RECOMMENDS = {"xfonts-base", "zenity", "libgl1-mesa-dri"}
@@ -136,6 +137,20 @@ class DebianPackageTest(unittest.TestCase):
         self.assertIn("Exec=/usr/bin/shell-viewer", lines)
         self.assertIn("Icon=shell-viewer", lines)
 
+    def test_software_centres_can_list_it(self):
+        metainfo = self.path("usr/share/metainfo/org.example.shell_viewer.metainfo.xml")
+        check = run("appstreamcli", "validate", "--no-net", "--pedantic", metainfo)
+        print(f"\nappstreamcli on {os.path.basename(metainfo)}:\n{check.stdout}")
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertNotRegex(check.stdout, r"(?m)^[EW]: ", "errors or warnings")
+        with open(metainfo) as f:
+            text = f.read()
+        # The entry it launches is the one the package installs, and the
+        # release is this version.
+        self.assertIn('<launchable type="desktop-id">shell-viewer.desktop</launchable>', text)
+        self.assertTrue(os.path.isfile(self.path("usr/share/applications/shell-viewer.desktop")))
+        self.assertRegex(text, rf'<release version="{re.escape(VERSION)}" date="\d{{4}}-\d\d-\d\d"/>')
+
     def assert_gzipped_reproducibly(self, path):
         """gzip -9n: no file name and no time stamp in the header."""
         with open(path, "rb") as f:
@@ -181,9 +196,14 @@ class DebianPackageTest(unittest.TestCase):
         self.assertRegex(files[0], r"\nLicense: \S+\n \S")
 
 
+# Every Debian the README names: 12, 13, and testing, where SDL 3's
+# sdl2-compat provides libsdl2-2.0-0.
+DEBIANS = ("bookworm", "trixie", "forky")
+
+
 @unittest.skipUnless(os.geteuid() == 0, "needs root: tools/fresh-root.sh mounts and chroots")
 class FreshInstallTest(unittest.TestCase):
-    """apt-get install ./shell-viewer_….deb on a fresh Debian 12."""
+    """apt-get install ./shell-viewer_….deb on a fresh Debian 12, 13 and testing."""
 
     def test_apt_installs_it_with_what_it_needs_and_it_runs(self):
         # Outside the work tree: a root holds mounts while it runs, which
@@ -194,11 +214,14 @@ class FreshInstallTest(unittest.TestCase):
             if not os.path.exists(f"/proc/{old.removeprefix('root-')}"):
                 subprocess.run([FRESH_ROOT, "remove", os.path.join(roots, old)], check=True)
         root = os.path.join(roots, f"root-{os.getpid()}")
-        subprocess.run([FRESH_ROOT, "create", root], check=True, stdout=subprocess.DEVNULL)
-        try:
-            self.check_install(root)
-        finally:
-            subprocess.run([FRESH_ROOT, "remove", root], check=True)
+        for suite in DEBIANS:
+            with self.subTest(debian=suite):
+                subprocess.run([FRESH_ROOT, "create", root, suite], check=True,
+                               stdout=subprocess.DEVNULL)
+                try:
+                    self.check_install(root)
+                finally:
+                    subprocess.run([FRESH_ROOT, "remove", root], check=True)
 
     def in_root(self, root, *command):
         return run(FRESH_ROOT, "run", root, *command)
