@@ -17,7 +17,8 @@ run_packages=(zenity libdecor-0-plugin-1-cairo)
 headless_packages=(xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick)
 # desktop-file-utils: desktop-file-validate checks the installed menu entry.
 # libxtst-dev: the random-input test sends real input through XTest.
-test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev)
+# dbus-daemon: each test's desktop gets a session bus, as a real one has.
+test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev dbus-daemon)
 # Real desktops: a window manager on Xvfb and its EWMH requests (openbox,
 # wmctrl); a headless Wayland compositor, its screenshots and key input
 # (sway, grim, wtype).

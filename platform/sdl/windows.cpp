@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/input_focus.h"
 #include "platform/sdl/window_manager_states.h"
 #include "platform/sdl/x11_errors.h"
 
@@ -72,9 +73,8 @@ void ActivateWindow(HWND window)
         return;
     }
     activeWindow = window;
-    SDL_RaiseWindow(window->sdl);
     // Without a window manager nobody hands the focus back after a dialog.
-    SDL_SetWindowInputFocus(window->sdl);
+    FocusWindow(window->sdl);
 }
 
 void NoteActiveWindow(HWND window)

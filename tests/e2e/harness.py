@@ -12,6 +12,8 @@ then the Wine loader and the .exe, and SHELL_VIEWER_WINESERVER names the
 wineserver of the prepared WINEPREFIX (see tests/windows/wine_prefix.sh).
 """
 import codecs
+import ctypes
+import ctypes.util
 import mmap
 import os
 import re
@@ -25,6 +27,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import private_xvfb  # noqa: E402
+import session_bus  # noqa: E402
 
 VIEWER = os.environ.get("SHELL_VIEWER_BINARY", "")
 VIEWER_COMMAND = shlex.split(os.environ.get("SHELL_VIEWER_COMMAND", "")) or [VIEWER]
@@ -63,11 +66,17 @@ class XServer:
         self.glx = glx
         self.process = None
         self.display = None
+        self.bus = None
 
     def __enter__(self):
         self.server = private_xvfb.start(self.width, self.height, glx=self.glx)
         self.process = self.server.process
         self.display = self.server.display
+        try:
+            self.bus = session_bus.start()
+        except BaseException:
+            self.server.stop()
+            raise
         if UNDER_WINE:
             # One Wine session per X server: Wine's desktop process keeps the
             # screen size of the display it first met for the session's life.
@@ -79,6 +88,8 @@ class XServer:
         if UNDER_WINE:
             self.wineserver("-k")
             self.wineserver("-w")
+        if self.bus:
+            self.bus.close()
         if self.process:
             self.server.stop()
 
@@ -90,6 +101,13 @@ class XServer:
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
         env["DISPLAY"] = self.display
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        # What zenity's GTK box would otherwise write into the viewer's
+        # standard error about this desktop: that Xvfb has no DRI3 for GTK
+        # 4's OpenGL (it draws without), and that no accessibility bus runs.
+        env["GDK_DISABLE"] = "gl"
+        env["GTK_A11Y"] = "none"
         env.update(extra)
         return env
 
@@ -180,15 +198,17 @@ class XServer:
         return bool(wanted) and "KeyPress" in wanted.group(1).split()
 
     def window_class(self, wid):
-        """The class half of a window's WM_CLASS, or None."""
+        """The (instance, class) of a window's WM_CLASS, or None."""
         out = self.run("xprop", "-id", str(wid), "WM_CLASS", check=False).stdout
-        m = re.search(r'^WM_CLASS\(STRING\) = "[^"]*", "([^"]*)"', out, re.MULTILINE)
-        return m.group(1) if m else None
+        m = re.search(r'^WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"', out, re.MULTILINE)
+        return (m.group(1), m.group(2)) if m else None
 
     def shown_by_zenity(self, wid):
         """Whether a box is zenity's GTK dialog: SDL's box on Wayland, and on
-        X11 too where SDL 3 serves SDL 2. SDL 2's own X11 box draws itself."""
-        return self.window_class(wid) == "Zenity"
+        X11 too where SDL 3 serves SDL 2. SDL 2's own X11 box draws itself.
+        (GTK 3 names the class "Zenity", GTK 4 "zenity".)"""
+        names = self.window_class(wid)
+        return names is not None and names[0] == "zenity"
 
     def box_ready_for_keys(self, wid):
         """Whether a key typed into a box now is taken. SDL 2's box selects
@@ -219,6 +239,35 @@ class XServer:
     # --- input -------------------------------------------------------------
     def key(self, *keys):
         self.run("xdotool", "key", "--delay", "30", *keys)
+
+    def bare_key(self, name):
+        """Presses and releases the key that types a key symbol without any
+        modifier. (xdotool may hold a modifier for a symbol that the keymap
+        also gives at a shifted level: on newer keymaps F4 comes with Alt.)"""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xtest = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                            ctypes.c_ulong]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise AssertionError(f"cannot open {self.display}")
+        try:
+            code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+            if code == 0:
+                raise AssertionError(f"no key types {name}")
+            for pressed in (1, 0):
+                xtest.XTestFakeKeyEvent(display, code, pressed, 0)
+            x11.XSync(display, 0)
+        finally:
+            x11.XCloseDisplay(display)
 
     def pointer(self):
         """(x, y) of the pointer on the screen."""

@@ -99,8 +99,12 @@ class WindowTest(unittest.TestCase):
                     viewer, window = start_to_window(server, binary=renamed,
                                                      extra_env=environment)
                     with viewer:
-                        self.assertEqual(window_property(server, window[0], "WM_CLASS"),
-                                         f'"{expected}", "{expected}"')
+                        # Desktops match the entry's StartupWMClass against
+                        # the class. SDL 2 gives the instance the same name,
+                        # SDL 3 the executable's.
+                        self.assertIn(window_property(server, window[0], "WM_CLASS"),
+                                      [f'"{expected}", "{expected}"',
+                                       f'"renamed-viewer", "{expected}"'])
 
 
 VGA_COLOURS = {(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),

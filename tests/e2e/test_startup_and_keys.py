@@ -90,7 +90,9 @@ class KeyTest(unittest.TestCase):
             viewer, window = start_to_window(server)
             with viewer:
                 stop_model(server, viewer, window)
-                self.assert_keys_draw(server, viewer, window, ["F4"], 0, PURPLE)
+                before = viewer.fence()
+                server.bare_key("F4")
+                self.assertEqual(viewer.fence(), before, "frames drawn for F4")
                 self.assertIsNone(viewer.process.poll(), "F4 without Alt must not close the viewer")
                 server.key("alt+F4")
                 self.assertEqual(viewer.wait_exit(5), 0)
