@@ -15,7 +15,11 @@
 //               next event instead of returning FALSE, so that an idle loop
 //               draws nothing nobody can see
 //   sizing      SetWindowPos takes a maximized or full-screen window out of
-//               that state before it sizes it
+//               that state before it sizes it; a window's size is also its
+//               minimum and maximum size for the window system (managers
+//               offer no resizing, tiling ones float it); a manager's
+//               maximized or full-screen state reaches WM_SIZE even when it
+//               leaves the size as it is
 //   messages    WM_CREATE, WM_DESTROY, WM_CLOSE, WM_SIZE, WM_PAINT,
 //               WM_MOUSEMOVE, WM_[LRM]BUTTON{DOWN,UP}, WM_KEYDOWN/UP, WM_CHAR
 //               (Windows-1252), WM_SYSKEYDOWN/UP and WM_SYSCHAR (keys with

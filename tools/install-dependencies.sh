@@ -20,9 +20,10 @@ headless_packages=(xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick
 # dbus-daemon: each test's desktop gets a session bus, as a real one has.
 test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev dbus-daemon)
 # Real desktops: a window manager on Xvfb and its EWMH requests (openbox,
-# wmctrl); a headless Wayland compositor, its screenshots and key input
-# (sway, grim, wtype).
-test_packages+=(openbox wmctrl sway grim wtype)
+# wmctrl); a tiling one (i3-wm); a headless Wayland compositor, its
+# screenshots and key input (sway, grim, wtype), and X11 programs on it
+# (xwayland; xhost lets a test run as root use the compositor user's server).
+test_packages+=(openbox wmctrl i3-wm sway grim wtype xwayland x11-xserver-utils)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
 # The Debian package: dpkg-shlibdeps (dpkg-dev, which finds the programs with
 # file), lintian, man to render the manual page, appstreamcli to validate what

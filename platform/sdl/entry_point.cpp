@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/window_manager_states.h"
 #include "platform/sdl/x11_errors.h"
 
 static PlatformModule programModule = {0};
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
         SDL_Quit();
         return FailNoDisplay();
     }
+    sdl_backend::WatchWindowManagerStates();
     // WM_CHAR is built from SDL's text events. SDL leaves them off when it
     // takes the display for one typed on a screen keyboard only (on Wayland:
     // no keyboard on the seat yet, but a text-input protocol), and a keyboard

@@ -3,6 +3,7 @@
 // window procedure).
 #include "platform/sdl/backend.h"
 #include "platform/sdl/keyboard.h"
+#include "platform/sdl/window_manager_states.h"
 
 namespace sdl_backend {
 
@@ -151,6 +152,22 @@ static void TranslateQuit()
     }
 }
 
+// A window manager that maximizes a window of fixed size, or makes it full
+// screen, may leave its size as it is; the window hears of it as of a sizing.
+static void TranslateStateChange(const SDL_Event& event)
+{
+    for (PlatformWindow* window : Windows()) {
+        if (window->sdl != nullptr && EntersWindowManagerSizing(event, window->sdl)) {
+            int width = 0;
+            int height = 0;
+            SDL_GetWindowSize(window->sdl, &width, &height);
+            InvalidateWindow(window);
+            SendToWindow(window, WM_SIZE, 0, MAKELPARAM(width, height));
+            return;
+        }
+    }
+}
+
 void TranslateEvent(const SDL_Event& event)
 {
     switch (event.type) {
@@ -159,6 +176,9 @@ void TranslateEvent(const SDL_Event& event)
         break;
     case SDL_WINDOWEVENT:
         TranslateWindowEvent(event.window);
+        break;
+    case SDL_SYSWMEVENT:
+        TranslateStateChange(event);
         break;
     case SDL_KEYDOWN:
         TranslateKeyDown(event.key);

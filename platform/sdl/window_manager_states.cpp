@@ -196,6 +196,53 @@ bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
     return true;
 }
 
+// Of the X events, only the changes of a window's states go into SDL's queue.
+static int SDLCALL KeepStateChanges(void* userData, SDL_Event* event)
+{
+    (void)userData;
+    if (event->type != SDL_SYSWMEVENT) {
+        return 1;
+    }
+    const SDL_SysWMmsg* message = event->syswm.msg;
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) {
+        return 0;
+    }
+    const XEvent& x = message->msg.x11.event;
+    return x.type == PropertyNotify && x.xproperty.state == PropertyNewValue &&
+                   x.xproperty.atom == XInternAtom(x.xproperty.display, "_NET_WM_STATE", False)
+               ? 1
+               : 0;
+}
+
+void WatchWindowManagerStates()
+{
+    SDL_SetEventFilter(KeepStateChanges, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool EntersWindowManagerSizing(const SDL_Event& event, SDL_Window* window)
+{
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    const XPropertyEvent& change = event.syswm.msg->msg.x11.event.xproperty;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        change.window != info.info.x11.window) {
+        return false;
+    }
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    const XErrorHandler previousHandler = XSetErrorHandler(IgnoreXError);
+    const SizedStates states = StatesOf(display, change.window, change.atom);
+    XSync(display, False);
+    XSetErrorHandler(previousHandler);
+    return states.maximizedVertically != None || states.maximizedHorizontally != None ||
+           states.fullScreen != None;
+}
+
 #else
 
 bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
@@ -203,6 +250,17 @@ bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
     (void)width;
     (void)height;
     return LeaveSdlSizing(window);
+}
+
+void WatchWindowManagerStates()
+{
+}
+
+bool EntersWindowManagerSizing(const SDL_Event& event, SDL_Window* window)
+{
+    (void)event;
+    (void)window;
+    return false;
 }
 
 #endif

@@ -12,4 +12,13 @@ namespace sdl_backend {
 // states), and nothing was asked.
 bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height);
 
+// Has the window system report a window manager's changes of a window's
+// states (on X11, _NET_WM_STATE: it may maximize a window or make it full
+// screen without changing its size, when the window's size is fixed).
+void WatchWindowManagerStates();
+
+// True when the event reports that the window manager has put the window in
+// its maximized or full-screen state.
+bool EntersWindowManagerSizing(const SDL_Event& event, SDL_Window* window);
+
 } // namespace sdl_backend

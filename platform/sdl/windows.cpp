@@ -94,16 +94,36 @@ HWND ActiveWindow()
     return IsWindow(activeWindow) ? activeWindow : nullptr;
 }
 
-static Uint32 NativeFlags(const PlatformWindow* window, bool forOpenGL)
+static Uint32 NativeFlags(bool forOpenGL)
 {
+    // Not resizable, whatever the frame style: the window tells the window
+    // system that its size is fixed (minimum = maximum size), so that tiling
+    // managers float it at that size instead of tiling it. Managers then
+    // offer no maximize and no border drags; a sizing that comes anyway
+    // still reaches the window procedure as WM_SIZE.
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (window->style & WS_THICKFRAME) {
-        flags |= SDL_WINDOW_RESIZABLE;
-    }
     if (forOpenGL) {
         flags |= SDL_WINDOW_OPENGL;
     }
     return flags;
+}
+
+// The window's size as its minimum and maximum too. SDL keeps a size between
+// the two, so the bounds are first widened to take in the new size. On
+// Wayland they reach the compositor only once the window is shown (SDL 2.26
+// has no toplevel before), and before its first frame, when a compositor
+// decides whether to tile it; on X11 SDL writes them into the size hints of
+// a window that is not resizable anyway.
+static void FixNativeSize(SDL_Window* sdl, int width, int height)
+{
+    int maxWidth = 0;
+    int maxHeight = 0;
+    SDL_GetWindowMaximumSize(sdl, &maxWidth, &maxHeight);
+    if (maxWidth > 0 && maxHeight > 0) {
+        SDL_SetWindowMaximumSize(sdl, std::max(width, maxWidth), std::max(height, maxHeight));
+    }
+    SDL_SetWindowMinimumSize(sdl, width, height);
+    SDL_SetWindowMaximumSize(sdl, width, height);
 }
 
 static void ApplyClassIcon(PlatformWindow* window)
@@ -118,7 +138,7 @@ bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL)
 {
     SDL_Window* replacement =
         SDL_CreateWindow(Cp1252ToUtf8(window->title.c_str()).c_str(), window->x, window->y,
-                         window->width, window->height, NativeFlags(window, forOpenGL));
+                         window->width, window->height, NativeFlags(forOpenGL));
     if (replacement == nullptr) {
         return false;
     }
@@ -235,6 +255,7 @@ BOOL WINAPI ShowWindow(HWND window, int cmdShow)
         return wasVisible;
     }
     SDL_ShowWindow(window->sdl);
+    FixNativeSize(window->sdl, window->width, window->height);
     window->visible = true;
     window->needsPaint = true;
     ActivateWindow(window);
@@ -318,6 +339,7 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
             int newWidth = cx;
             int newHeight = cy;
             if (window->sdl != nullptr) {
+                FixNativeSize(window->sdl, cx, cy);
                 SDL_SetWindowSize(window->sdl, cx, cy);
                 SDL_GetWindowSize(window->sdl, &newWidth, &newHeight);
             }

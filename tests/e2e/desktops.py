@@ -133,10 +133,16 @@ def unprivileged_user():
     return entry.pw_uid, entry.pw_gid
 
 
+# The viewer's window is not told to float: a window of fixed size floats
+# by itself.
 SWAY_CONFIG = """\
-xwayland disable
 output HEADLESS-1 resolution {width}x{height} position 0 0
-for_window [app_id="shell-viewer"] floating enable
+"""
+# Xwayland starts with the first X client: this one lets root's clients in
+# (Xwayland lets in only the user it runs as) and then names the display.
+XWAYLAND_CONFIG = """\
+xwayland enable
+exec sh -c 'xhost +si:localuser:root >/dev/null && echo "$DISPLAY" > "$XDG_RUNTIME_DIR/x-display"'
 """
 
 
@@ -144,9 +150,11 @@ class SwayCompositor:
     """A headless sway (software rendering, no input devices) for native
     Wayland clients, in a runtime directory of its own."""
 
-    def __init__(self, width=1920, height=1080):
+    def __init__(self, width=1920, height=1080, xwayland=False):
         self.width = width
         self.height = height
+        self.xwayland = xwayland
+        self.x_display = None
         self.runtime_dir = None
         self.process = None
         self.socket = None
@@ -159,6 +167,7 @@ class SwayCompositor:
             config = os.path.join(self.runtime_dir, "config")
             with open(config, "w") as f:
                 f.write(SWAY_CONFIG.format(width=self.width, height=self.height))
+                f.write(XWAYLAND_CONFIG if self.xwayland else "xwayland disable\n")
             os.chown(self.runtime_dir, uid, gid)
             os.chown(config, uid, gid)
             os.chmod(self.runtime_dir, 0o700)
@@ -173,6 +182,8 @@ class SwayCompositor:
             self.process = subprocess.Popen(command, env=environment, cwd=self.runtime_dir,
                                             stdout=self.log, stderr=self.log)
             wait_for(self.started, timeout=20, what="sway to listen")
+            if self.xwayland:
+                wait_for(self.x_display_named, timeout=20, what="Xwayland to start")
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -192,9 +203,19 @@ class SwayCompositor:
         self.ipc_socket = os.path.join(self.runtime_dir, ipc[0])
         return self.run("swaymsg", "-t", "get_version", check=False).returncode == 0
 
+    def x_display_named(self):
+        self.started()  # fails if sway has ended
+        try:
+            with open(os.path.join(self.runtime_dir, "x-display")) as f:
+                self.x_display = f.read().strip() or None
+        except FileNotFoundError:
+            pass
+        return self.x_display
+
     def __exit__(self, *exc):
         if self.process is not None:
             stop_process(self.process)
+            self.log.close()
         if self.runtime_dir:
             shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
@@ -220,12 +241,14 @@ class SwayCompositor:
             return False
 
     def windows(self):
-        """{app_id: node} of the windows in sway's tree."""
+        """{app_id: node} of the windows in sway's tree; an X window
+        (Xwayland) goes by its class."""
         found = {}
 
         def walk(node):
-            if node.get("app_id"):
-                found[node["app_id"]] = node
+            name = node.get("app_id") or node.get("window_properties", {}).get("class")
+            if name:
+                found[name] = node
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child)
 
@@ -328,3 +351,44 @@ class WaylandViewer(Viewer):
 
         wait_for(taken_now, timeout=timeout, interval=0, what="the viewer to take keys")
         self.fences_sent = signals.keys_taken()
+
+
+# --- Tiling -----------------------------------------------------------------
+
+# Focus goes where the manager puts it, not where the pointer happens to be.
+I3_CONFIG = "focus_follows_mouse no\n"
+
+
+class TilingXServer(ManagedXServer):
+    """Xvfb with i3, which tiles every window that does not say its size is
+    fixed."""
+
+    def __init__(self, **options):
+        self.config = tempfile.NamedTemporaryFile("w", prefix="i3-config-", suffix=".conf")
+        self.config.write(I3_CONFIG)
+        self.config.flush()
+        super().__init__(window_manager=("i3", "-c", self.config.name), **options)
+
+    def __exit__(self, *exc):
+        try:
+            super().__exit__(*exc)
+        finally:
+            self.config.close()
+
+
+class XwaylandServer(XServer):
+    """The X server of a headless sway (Xwayland), for X clients as on a
+    Wayland desktop; sway is their window manager, and its tree tells where
+    it shows them."""
+
+    def __init__(self, width=1920, height=1080):
+        super().__init__(width, height)
+        self.compositor = SwayCompositor(width, height, xwayland=True)
+
+    def __enter__(self):
+        self.compositor.__enter__()
+        self.display = self.compositor.x_display
+        return self
+
+    def __exit__(self, *exc):
+        self.compositor.__exit__(*exc)

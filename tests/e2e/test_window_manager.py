@@ -2,6 +2,7 @@
 the focus, decorates and sizes windows and minimizes them, and the viewer
 keeps its size and sleeps while nobody can see it."""
 import os
+import re
 import signal
 import time
 import unittest
@@ -49,9 +50,11 @@ def cpu_share(viewer, pid):
 
 
 class SizeTest(unittest.TestCase):
-    """Maximizing, full screen and the border all leave the client area at
-    the fixed size, the frame's top-left where the sizing put it, and the
-    window in front with the focus."""
+    """The window says its size is fixed, so the frame offers no maximize
+    and no border to drag, and the manager keeps the size on its own
+    requests; full screen, which it still carries out, is forced back: the
+    client area at the fixed size, the frame's top-left where the sizing put
+    it, and the window in front with the focus."""
 
     def assert_forced_back(self, server, viewer, window, frames_before, frame_at):
         # The viewer has answered the sizing once it has drawn a frame for it.
@@ -65,7 +68,7 @@ class SizeTest(unittest.TestCase):
         self.assertEqual(server.geometry(wid)[2:], (SIDE, SIDE))
         self.assertEqual(server.states(wid) & {"MAXIMIZED_VERT", "MAXIMIZED_HORZ", "FULLSCREEN"},
                          set())
-        self.assertEqual(server.geometry(server.frame_of(wid))[:2], frame_at, "frame's top-left")
+        self.assertIn(server.geometry(server.frame_of(wid))[:2], frame_at, "frame's top-left")
         self.assertEqual(server.active_window(), wid)
         self.assertEqual(server.focused_window(), wid)
         # Drawn at that size: the background from corner to corner.
@@ -81,36 +84,46 @@ class SizeTest(unittest.TestCase):
                  what="the window moved")
         viewer.fence()
 
-    def test_maximize_full_screen_and_border_drag_are_forced_back(self):
+    def allowed_actions(self, server, wid):
+        out = server.run("xprop", "-id", str(wid), "_NET_WM_ALLOWED_ACTIONS").stdout
+        return set(re.findall(r"_NET_WM_ACTION_(\w+)", out))
+
+    def test_no_maximize_or_resize_offered_and_full_screen_forced_back(self):
         with ManagedXServer() as server:
             viewer, window = start_under_window_manager(server)
             with viewer:
                 wid = window[0]
                 stop_model(server, viewer, window)
-                for request in (["-b", "add,maximized_vert,maximized_horz"], ["-b", "add,fullscreen"]):
+                actions = self.allowed_actions(server, wid)
+                self.assertIn("MOVE", actions)
+                self.assertIn("FULLSCREEN", actions)
+                self.assertEqual(actions & {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}, set())
+
+                for request in (["-b", "add,maximized_vert,maximized_horz"],
+                                ["-e", "0,-1,-1,1000,700"]):
                     with self.subTest(request=request):
+                        # The manager takes requests in order: once the move
+                        # that follows is done, the request has been taken.
                         self.move_away_from_the_corner(server, viewer, wid)
-                        before = viewer.fence()
                         server.request(*request, wid=wid)
-                        # Both put the frame at the screen's top-left.
-                        self.assert_forced_back(server, viewer, window, before, (0, 0))
+                        server.request("-e", "0,100,60,-1,-1", wid=wid)
+                        wait_for(lambda: server.geometry(server.frame_of(wid))[:2] == (100, 60),
+                                 what="the window moved")
+                        viewer.fence()
+                        self.assertEqual(server.geometry(wid)[2:], (SIDE, SIDE))
+                        self.assertEqual(server.states(wid) & {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"},
+                                         set())
 
-                with self.subTest(request="border drag"):
-                    frame = server.frame_of(wid)
-                    x, y, width, height = server.geometry(frame)
+                with self.subTest(request="full screen"):
+                    self.move_away_from_the_corner(server, viewer, wid)
+                    away = server.geometry(server.frame_of(wid))[:2]
                     before = viewer.fence()
-                    server.move(x + width - 2, y + height - 2)  # the bottom-right grip
-                    server.press()
-                    for step in range(1, 6):
-                        server.move(x + width - 2 + 40 * step, y + height - 2 + 30 * step)
-                    server.release()
-                    self.assert_forced_back(server, viewer, window, before, (x, y))
-
-                with self.subTest(request="a resize by the window manager"):
-                    frame_at = server.geometry(server.frame_of(wid))[:2]
-                    before = viewer.fence()
-                    server.request("-e", "0,-1,-1,1000,700", wid=wid)
-                    self.assert_forced_back(server, viewer, window, before, frame_at)
+                    server.request("-b", "add,fullscreen", wid=wid)
+                    # Full screen at the same size tells of itself by its
+                    # state, which openbox may set before it moves the frame
+                    # to the screen's top-left: the frame is left there, or
+                    # goes back to where it was.
+                    self.assert_forced_back(server, viewer, window, before, [(0, 0), away])
 
                 server.run("wmctrl", "-i", "-c", str(wid))  # the manager's close
                 self.assertEqual(viewer.wait_exit(10), 0)
