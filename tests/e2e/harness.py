@@ -44,7 +44,8 @@ STARTUP_TEXT = " mouse: touch the window image for movement----- "
 PURPLE = (102, 0, 128)
 DULL_RED = (128, 64, 64)
 
-GUI_TIMEOUT = 60  # seconds before the whole viewer run is killed
+GUI_TIMEOUT = 120  # seconds before the whole viewer run is killed: a net for hangs
+STARTING_TIMEOUT = 45  # for the viewer to show its box, its window, its first frame
 WINE_TIMEOUT = 30  # for each wineserver command
 
 
@@ -670,6 +671,23 @@ class Viewer:
                           f"(keys taken {signals.keys_taken()} of {sent})")
         return signals.swaps()
 
+    def wait_window(self, title):
+        """Waits for the viewer's window (or box) with that title and returns
+        it, as top_windows gives it. The first start on a new machine is slow
+        (nothing cached: libraries, fonts, Mesa's shaders, the window
+        manager's first run), and all the more on a busy one: the wait is long,
+        and ends at once should the viewer end instead."""
+        found = []
+
+        def shown():
+            window = self.server.window_titled(title)
+            if window:
+                found.append(window)
+            return bool(window)
+
+        self.wait_running(shown, STARTING_TIMEOUT, f"window {title!r}")
+        return found[-1]
+
     def wait_running(self, predicate, timeout, what):
         """wait_for, failing at once if the viewer has ended."""
         def check():
@@ -736,13 +754,13 @@ def start_to_window(server, dismiss=None, **viewer_options):
     viewer window is up and its first frame drawn."""
     viewer = Viewer(server, **viewer_options)
     try:
-        box = server.wait_window(STARTUP_CAPTION)
+        box = viewer.wait_window(STARTUP_CAPTION)
         if dismiss:
             dismiss(viewer, box)
         else:
             viewer.dismiss_box(box)
-        window = server.wait_window(WINDOW_TITLE)
-        viewer.wait_swaps(1, what="the first frame")
+        window = viewer.wait_window(WINDOW_TITLE)
+        viewer.wait_swaps(1, timeout=STARTING_TIMEOUT, what="the first frame")
     except BaseException:
         viewer.report()
         viewer.close()

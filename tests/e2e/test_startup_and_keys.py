@@ -11,7 +11,7 @@ from harness import (DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, UNDER_WINE
 class StartupTest(unittest.TestCase):
     def test_box_comes_first_and_return_dismisses_it(self):
         with XServer() as server, Viewer(server) as viewer:
-            box = server.wait_window(STARTUP_CAPTION)
+            box = viewer.wait_window(STARTUP_CAPTION)
             self.assertIsNone(server.window_titled(WINDOW_TITLE),
                               "the viewer window must not exist while the box is up")
             self.assertEqual(viewer.boxes_shown(), [(0, STARTUP_CAPTION, STARTUP_TEXT)])
@@ -20,15 +20,15 @@ class StartupTest(unittest.TestCase):
             self.assertIsNone(server.window_titled(WINDOW_TITLE))
 
             viewer.dismiss_box(box)
-            window = server.wait_window(WINDOW_TITLE)
+            window = viewer.wait_window(WINDOW_TITLE)
             self.assertEqual(window[2:], (50, 50, 864, 864))
             server.wait_no_window(STARTUP_CAPTION)
 
     def test_escape_also_dismisses_the_box(self):
         with XServer() as server, Viewer(server) as viewer:
-            box = server.wait_window(STARTUP_CAPTION)
+            box = viewer.wait_window(STARTUP_CAPTION)
             viewer.dismiss_box(box, key="Escape")
-            server.wait_window(WINDOW_TITLE)
+            viewer.wait_window(WINDOW_TITLE)
             self.assertIsNone(viewer.process.poll())
 
     def test_window_is_four_fifths_of_the_screen_height(self):
@@ -116,9 +116,9 @@ class KeyTest(unittest.TestCase):
 class FailureTest(unittest.TestCase):
     def test_without_glx_the_error_box_shows_and_the_exit_code_is_1(self):
         with XServer(glx=False) as server, Viewer(server) as viewer:
-            box = server.wait_window(STARTUP_CAPTION)
+            box = viewer.wait_window(STARTUP_CAPTION)
             viewer.dismiss_box(box)
-            error = server.wait_window("Error")
+            error = viewer.wait_window("Error")
             self.assertEqual(viewer.boxes_shown()[1:], [(0x10, "Error", "ChoosePixelFormat failed\n")])
             self.assertIsNone(server.window_titled(WINDOW_TITLE), "the window is never shown")
             viewer.dismiss_box(error)
