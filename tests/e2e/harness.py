@@ -715,8 +715,26 @@ class Viewer:
         running = "running" if self.process.poll() is None else f"exited {self.process.returncode}"
         tail = self.stderr_so_far().decode(errors="replace").splitlines()[-15:]
         windows = [w[1] for w in self.server.top_windows()]
-        sys.stderr.write(f"viewer {running}; windows {windows}; its last output:\n")
+        sys.stderr.write(f"viewer {running}; windows {windows}; boxes asked for "
+                         f"{self.boxes_shown() if self.spy else '(no spy)'}, returned "
+                         f"{self.boxes_returned() if self.spy else '(no spy)'}; "
+                         f"where it waits: {self.waiting_in()}; its last output:\n")
         sys.stderr.write("".join(f"  {line}\n" for line in tail))
+
+    def waiting_in(self):
+        """The kernel's word for where the viewer and its children sleep."""
+        pid = self.viewer_pid()
+        if pid is None:
+            return "(gone)"
+        found = []
+        for process in [pid] + [int(p) for p in subprocess.run(
+                ["pgrep", "-P", str(pid)], stdout=subprocess.PIPE, text=True).stdout.split()]:
+            try:
+                with open(f"/proc/{process}/comm") as comm, open(f"/proc/{process}/wchan") as wchan:
+                    found.append(f"{comm.read().strip()}[{process}]: {wchan.read().strip() or '-'}")
+            except OSError:
+                pass
+        return ", ".join(found)
 
     def viewer_pid(self):
         """The viewer's own process id (it runs as the child of timeout(1))."""
