@@ -6,7 +6,9 @@
      window-created      SDL_CreateWindow for an OpenGL window returned
      context-created     SDL_GL_CreateContext returned
      shown               SDL_ShowWindow returned
-     first-draw-sent     the first glEnd returned (the mesh is sent)
+     first-draw-sent     the first glEnd returned (the mesh is sent: into the
+                         display list, where one is compiled)
+     list-compiled       the first glEndList returned (the list is made)
      first-swap-called   the first SDL_GL_SwapWindow was entered
      first-swap-done     ... and returned
 
@@ -26,13 +28,14 @@ enum {
     context_created,
     shown,
     first_draw_sent,
+    list_compiled,
     first_swap_called,
     first_swap_done,
     step_count
 };
 static const char* const step_names[step_count] = {
-    "box-closed",      "window-created",    "context-created", "shown",
-    "first-draw-sent", "first-swap-called", "first-swap-done"};
+    "box-closed",      "window-created", "context-created",   "shown",
+    "first-draw-sent", "list-compiled",  "first-swap-called", "first-swap-done"};
 static int stamped[step_count];
 
 static void stamp(int step)
@@ -89,6 +92,12 @@ void glEnd(void)
 {
     NEXT(glEnd)();
     stamp(first_draw_sent);
+}
+
+void glEndList(void)
+{
+    NEXT(glEndList)();
+    stamp(list_compiled);
 }
 
 void SDL_GL_SwapWindow(SDL_Window* window)
