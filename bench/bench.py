@@ -492,13 +492,20 @@ def print_startup_steps(breakdowns):
     print(f"  where it goes, median of {count} starts of each with the steps stamped "
           f"(ms after Return):")
     print(f"    {'step':18s} {'viewer':>8s} {'bare loop':>10s}")
-    for step in ("box-closed", "window-created", "context-created", "shown", "first-draw-sent",
-                 "list-compiled", "first-swap-called", "first-swap-done"):
+    for step in ("box-closed", "window-created", "context-created", "shown", "list-begun",
+                 "first-draw-sent", "list-compiled", "first-swap-called", "first-swap-done"):
         cells = []
         for side in ("viewer", "bare_loop"):
             values = [b[step] for b in breakdowns[side] if step in b]
             cells.append(f"{median(values):.1f}" if values else "-")
         print(f"    {step:18s} {cells[0]:>8s} {cells[1]:>10s}")
+    # What compiling the list costs once: from glNewList to glEndList's return.
+    cells = []
+    for side in ("viewer", "bare_loop"):
+        values = [b["list-compiled"] - b["list-begun"] for b in breakdowns[side]
+                  if "list-compiled" in b and "list-begun" in b]
+        cells.append(f"{median(values):.1f}" if values else "-")
+    print(f"    {'compiling the list':18s} {cells[0]:>8s} {cells[1]:>10s}")
 
 
 def print_allocations(allocations):

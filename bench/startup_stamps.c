@@ -6,6 +6,7 @@
      window-created      SDL_CreateWindow for an OpenGL window returned
      context-created     SDL_GL_CreateContext returned
      shown               SDL_ShowWindow returned
+     list-begun          the first glNewList returned (compiling the list starts)
      first-draw-sent     the first glEnd returned (the mesh is sent: into the
                          display list, where one is compiled)
      list-compiled       the first glEndList returned (the list is made)
@@ -27,6 +28,7 @@ enum {
     window_created,
     context_created,
     shown,
+    list_begun,
     first_draw_sent,
     list_compiled,
     first_swap_called,
@@ -34,7 +36,7 @@ enum {
     step_count
 };
 static const char* const step_names[step_count] = {
-    "box-closed",      "window-created", "context-created",   "shown",
+    "box-closed",      "window-created", "context-created",   "shown",          "list-begun",
     "first-draw-sent", "list-compiled",  "first-swap-called", "first-swap-done"};
 static int stamped[step_count];
 
@@ -92,6 +94,12 @@ void glEnd(void)
 {
     NEXT(glEnd)();
     stamp(first_draw_sent);
+}
+
+void glNewList(GLuint list, GLenum mode)
+{
+    NEXT(glNewList)(list, mode);
+    stamp(list_begun);
 }
 
 void glEndList(void)
