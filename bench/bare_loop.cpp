@@ -3,9 +3,12 @@
 // straight on SDL2: no platform layer, no message queue, no idle handler.
 // Each frame drains SDL's events, as any program must, draws and swaps.
 //
-// Built twice: immediate mode, as the viewer draws, and (BARE_LOOP_VERTEX_ARRAYS)
-// with DrawMesh replaced by one glDrawArrays over client arrays of the same
-// triangles, for comparison.
+// Built three times: in immediate mode (RenderFrame sending DrawMesh's stream
+// every frame, as the viewer did before it kept the mesh in a display list);
+// with the mesh compiled once into a display list by the viewer's own
+// CompileMeshList (BARE_LOOP_DISPLAY_LIST), as the viewer draws now; and, for
+// comparison, with DrawMesh replaced by one glDrawArrays over client arrays of
+// the same triangles (BARE_LOOP_VERTEX_ARRAYS).
 //
 // Runs until it gets SDL_QUIT (SIGTERM, or the window's close button).
 //
@@ -118,6 +121,9 @@ int main()
     viewerState.windowWidth = side;
     viewerState.windowHeight = side;
     InitializeScene();
+#ifdef BARE_LOOP_DISPLAY_LIST
+    CompileMeshList();
+#endif
 #ifdef BARE_LOOP_VERTEX_ARRAYS
     BuildArrays();
 #endif

@@ -3,12 +3,15 @@
 
 bench/run.sh builds everything and runs this. Measured:
   frame rate  the viewer spinning unpaced vs. the bare SDL2 loop drawing the same
-              frame (and its vertex-array twin), alternated, medians and ratio;
-              then both at once, side by side, which cancels the load others
-              put on the machine
+              frame, with the mesh in a display list as the viewer keeps it and
+              in immediate mode as it was (and a vertex-array twin),
+              alternated, medians and ratios; then the viewer and each loop at
+              once, side by side, which cancels the load others put on the
+              machine
   idle CPU    after a click has stopped the model, the process's CPU over 5 s
   start-up    Return on the start-up box -> first buffer swap, as a ratio to
-              the bare loop's own (same box, same key, same swap counter),
+              the display-list bare loop's own (same box, same key, same swap
+              counter, the list compiled on both sides),
               alternated starts; and where the time goes on each side (a
               second preload stamps the steps in between)
   allocations per frame in steady spinning, over 100 and over 1,000 frames,
@@ -32,6 +35,13 @@ sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
 from harness import STARTUP_CAPTION, WINDOW_TITLE, XServer, wait_for  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+# The bare loops: the mesh in a display list (the viewer's way, and the
+# reference of its start-up and allocations), in immediate mode (the frame as
+# it was), in client vertex arrays (information).
+LIST_LOOP = "bare_loop_display_list"
+IMMEDIATE_LOOP = "bare_loop"
+ARRAYS_LOOP = "bare_loop_vertex_arrays"
 
 
 class SwapRecord:
@@ -195,7 +205,7 @@ class Bench:
             program = Program(self.server, [self.viewer], preload or self.swap_counter,
                               extra_env or {})
         else:
-            program = Program(self.server, [os.path.join(self.tools, "bare_loop")],
+            program = Program(self.server, [os.path.join(self.tools, LIST_LOOP)],
                               preload or self.swap_counter,
                               {"BARE_LOOP_STARTUP_BOX": STARTUP_CAPTION, **(extra_env or {})})
         try:
@@ -204,7 +214,7 @@ class Bench:
             if side == "viewer":
                 self.quit_viewer(program, self.server.wait_window(WINDOW_TITLE))
             else:
-                self.end_bare(program, "bare_loop")
+                self.end_bare(program, LIST_LOOP)
         finally:
             program.close()
         return (first - released) / 1e6, released
@@ -226,11 +236,11 @@ class Bench:
         finally:
             os.unlink(log_path)
 
-    def side_by_side_run(self):
-        """The viewer and the bare loop at once, in windows side by side: both
+    def side_by_side_run(self, loop):
+        """The viewer and a bare loop at once, in windows side by side: both
         see the same load at the same moments. Returns (viewer fps, bare fps)."""
         viewer, window = self.start_viewer()
-        bare = Program(self.server, [os.path.join(self.tools, "bare_loop")], self.swap_counter,
+        bare = Program(self.server, [os.path.join(self.tools, loop)], self.swap_counter,
                        {"BARE_LOOP_X": str(window[2] + window[4] + 50)})
         try:
             viewer.wait_swaps(self.warmup)
@@ -356,9 +366,9 @@ def main():
     load_before = os.getloadavg()
     with XServer(1920, 1080) as server:
         bench = Bench(args.build, server, args.seconds, args.warmup)
-        sides = ["viewer", "bare_loop"]
+        sides = ["viewer", LIST_LOOP, IMMEDIATE_LOOP]
         if not args.skip_vertex_arrays:
-            sides.append("bare_loop_vertex_arrays")
+            sides.append(ARRAYS_LOOP)
         fps = {side: [] for side in sides}
         cpu = {side: [] for side in sides}
         idles = []
@@ -376,11 +386,14 @@ def main():
                 print(f"  round {round_number + 1} {side:24s} {rate:6.1f} fps, "
                       f"{cpu_ms:5.1f} CPU ms a frame", flush=True)
 
-        side_by_side = []
+        side_by_side = {LIST_LOOP: [], IMMEDIATE_LOOP: []}
         for round_number in range(args.side_by_side):
-            side_by_side.append(bench.side_by_side_run())
-            print(f"  side by side {round_number + 1}: viewer {side_by_side[-1][0]:6.1f} fps, "
-                  f"bare loop {side_by_side[-1][1]:6.1f} fps", flush=True)
+            loops = list(side_by_side)
+            for loop in loops if round_number % 2 == 0 else loops[::-1]:
+                side_by_side[loop].append(bench.side_by_side_run(loop))
+                print(f"  side by side {round_number + 1}: viewer "
+                      f"{side_by_side[loop][-1][0]:6.1f} fps, {loop} "
+                      f"{side_by_side[loop][-1][1]:6.1f} fps", flush=True)
 
         # Start-ups in pairs, the side that goes first swapping from pair to
         # pair: each pair's two starts are neighbours in time.
@@ -399,7 +412,7 @@ def main():
 
         allocations = {}
         if not args.skip_allocations:
-            for which in ("viewer", "bare_loop"):
+            for which in ("viewer", LIST_LOOP):
                 print(f"  counting allocations: {which} ...", flush=True)
                 allocations[which] = bench.allocations(which)
     load_after = os.getloadavg()
@@ -410,13 +423,16 @@ def main():
           f"{'/'.join(f'{v:.2f}' for v in load_after)} after")
     if args.rounds:
         print_frame_rates(args, sides, fps, cpu)
-    if side_by_side:
-        pair_ratios = [v / b for v, b in side_by_side if b > 0]
-        print(f"Frame rate side by side (both at once, {args.seconds:g} s, windows not overlapping):")
-        print(f"  viewer {median([v for v, _ in side_by_side]):.1f} fps, bare loop "
-              f"{median([b for _, b in side_by_side]):.1f} fps; viewer / bare loop "
-              f"{median(pair_ratios):.3f} (median of {', '.join(f'{r:.3f}' for r in pair_ratios)})"
-              f"   target >= 0.97")
+    if args.side_by_side:
+        print(f"Frame rate side by side (the viewer and one loop at once, {args.seconds:g} s, "
+              f"windows not overlapping):")
+        for loop, target in ((LIST_LOOP, ">= 0.97"), (IMMEDIATE_LOOP, ">= 3")):
+            runs = side_by_side[loop]
+            pair_ratios = [v / b for v, b in runs if b > 0]
+            print(f"  viewer {median([v for v, _ in runs]):.1f} fps, {loop} "
+                  f"{median([b for _, b in runs]):.1f} fps; viewer / {loop} "
+                  f"{median(pair_ratios):.3f} (median of "
+                  f"{', '.join(f'{r:.3f}' for r in pair_ratios)})   target {target}")
     if idles:
         print("Idle CPU after a click stopped the model, over 5 s:")
         for idle in idles:
@@ -435,35 +451,35 @@ def main():
 
 def print_frame_rates(args, sides, fps, cpu):
     viewer_fps = median(fps["viewer"])
-    bare_fps = median(fps["bare_loop"])
-    arrays_fps = median(fps.get("bare_loop_vertex_arrays", []))
     print(f"Frame rate, {args.rounds} alternated runs of {args.seconds:g} s each (median, all runs):")
     for side in sides:
         runs = ", ".join(f"{v:.1f}" for v in fps[side])
         print(f"  {side:24s} {median(fps[side]):6.1f} fps   [{runs}]")
-    # Each round's two runs are neighbours in time: their ratio cancels most of
+    # Each round's runs are neighbours in time: their ratio cancels most of
     # the load that others put on the machine.
-    ratios = [v / b for v, b in zip(fps["viewer"], fps["bare_loop"]) if b > 0]
-    print(f"  viewer / bare loop: {median(ratios):.3f} (median of the rounds' ratios "
-          f"{', '.join(f'{r:.3f}' for r in ratios)}); {viewer_fps / bare_fps:.3f} "
-          f"(ratio of the medians)   target >= 0.97")
-    if "bare_loop_vertex_arrays" in fps:
-        print(f"  viewer / vertex arrays: {viewer_fps / arrays_fps:.3f}; "
-              f"bare loop / vertex arrays: {bare_fps / arrays_fps:.3f}   (information)")
+    for loop, target in ((LIST_LOOP, "target >= 0.97"), (IMMEDIATE_LOOP, "target >= 3"),
+                         (ARRAYS_LOOP, "(information)")):
+        if loop not in fps:
+            continue
+        ratios = [v / b for v, b in zip(fps["viewer"], fps[loop]) if b > 0]
+        print(f"  viewer / {loop}: {median(ratios):.3f} (median of the rounds' ratios "
+              f"{', '.join(f'{r:.3f}' for r in ratios)}); {viewer_fps / median(fps[loop]):.3f} "
+              f"(ratio of the medians)   {target}")
     print("CPU time a frame (the process, all threads), same runs:")
     for side in sides:
         runs = ", ".join(f"{v:.1f}" for v in cpu[side])
         print(f"  {side:24s} {median(cpu[side]):6.1f} ms   [{runs}]")
-    cpu_ratios = [b / v for v, b in zip(cpu["viewer"], cpu["bare_loop"]) if v > 0]
-    print(f"  bare loop / viewer: {median(cpu_ratios):.3f} (median of the rounds' ratios "
-          f"{', '.join(f'{r:.3f}' for r in cpu_ratios)}; above 1: the viewer needs less)")
+    for loop in (LIST_LOOP, IMMEDIATE_LOOP):
+        cpu_ratios = [b / v for v, b in zip(cpu["viewer"], cpu[loop]) if v > 0]
+        print(f"  {loop} / viewer: {median(cpu_ratios):.3f} (median of the rounds' ratios "
+              f"{', '.join(f'{r:.3f}' for r in cpu_ratios)}; above 1: the viewer needs less)")
 
 
 def print_startup(startups):
     viewer, bare = startups["viewer"], startups["bare_loop"]
     ratios = [v / b for v, b in zip(viewer, bare) if b > 0]
     print(f"Start-up, Return on the start-up box -> end of the first buffer swap, "
-          f"{len(viewer)} alternated starts of each:")
+          f"{len(viewer)} alternated starts of each (the bare loop: {LIST_LOOP}):")
     print(f"  viewer    median {median(viewer):6.1f} ms   [{', '.join(f'{v:.1f}' for v in viewer)}]")
     print(f"  bare loop median {median(bare):6.1f} ms   [{', '.join(f'{v:.1f}' for v in bare)}]")
     print(f"  viewer / bare loop: {median(viewer) / median(bare):.3f} (ratio of the medians)   "
@@ -476,13 +492,20 @@ def print_startup_steps(breakdowns):
     print(f"  where it goes, median of {count} starts of each with the steps stamped "
           f"(ms after Return):")
     print(f"    {'step':18s} {'viewer':>8s} {'bare loop':>10s}")
-    for step in ("box-closed", "window-created", "context-created", "shown", "first-draw-sent",
-                 "first-swap-called", "first-swap-done"):
+    for step in ("box-closed", "window-created", "context-created", "shown", "list-begun",
+                 "first-draw-sent", "list-compiled", "first-swap-called", "first-swap-done"):
         cells = []
         for side in ("viewer", "bare_loop"):
             values = [b[step] for b in breakdowns[side] if step in b]
             cells.append(f"{median(values):.1f}" if values else "-")
         print(f"    {step:18s} {cells[0]:>8s} {cells[1]:>10s}")
+    # What compiling the list costs once: from glNewList to glEndList's return.
+    cells = []
+    for side in ("viewer", "bare_loop"):
+        values = [b["list-compiled"] - b["list-begun"] for b in breakdowns[side]
+                  if "list-compiled" in b and "list-begun" in b]
+        cells.append(f"{median(values):.1f}" if values else "-")
+    print(f"    {'compiling the list':18s} {cells[0]:>8s} {cells[1]:>10s}")
 
 
 def print_allocations(allocations):

@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
 # Builds the viewer (the bench preset: as the linux preset, RelWithDebInfo) with
 # the benchmark tools, then runs the benchmarks under a private Xvfb and prints
-# the figures. Not part of the test suite.
+# the figures. Not part of the test suite. With --wine, also builds the 64-bit
+# Windows program and measures it under wine64 against the native viewer
+# (bench/wine.py).
 # Usage: bench/run.sh [--rounds N] [--side-by-side N] [--seconds S] [--warmup FRAMES]
 #        [--starts N] [--stamped-starts N] [--skip-vertex-arrays] [--skip-allocations]
-#        [--startup-only]
+#        [--startup-only] [--wine]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build/bench"
-"$top/tools/install-dependencies.sh" --tests # python3 and the X tools the driver uses
+wine=0
+options=()
+for option in "$@"; do
+    if [[ "$option" == --wine ]]; then
+        wine=1
+    else
+        options+=("$option")
+    fi
+done
+if [[ $wine -eq 1 ]]; then
+    "$top/tools/install-dependencies.sh" --tests --windows
+else
+    "$top/tools/install-dependencies.sh" --tests # python3 and the X tools the driver uses
+fi
 cd "$top"
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 2 >/dev/null
 unset WAYLAND_DISPLAY
-exec python3 "$top/bench/bench.py" --build "$build" "$@"
+python3 "$top/bench/bench.py" --build "$build" "${options[@]}"
+if [[ $wine -eq 1 ]]; then
+    "$top/tools/build.sh" windows-x86_64 >/dev/null
+    echo
+    python3 "$top/bench/wine.py" --build "$build"
+fi

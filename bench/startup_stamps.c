@@ -6,7 +6,10 @@
      window-created      SDL_CreateWindow for an OpenGL window returned
      context-created     SDL_GL_CreateContext returned
      shown               SDL_ShowWindow returned
-     first-draw-sent     the first glEnd returned (the mesh is sent)
+     list-begun          the first glNewList returned (compiling the list starts)
+     first-draw-sent     the first glEnd returned (the mesh is sent: into the
+                         display list, where one is compiled)
+     list-compiled       the first glEndList returned (the list is made)
      first-swap-called   the first SDL_GL_SwapWindow was entered
      first-swap-done     ... and returned
 
@@ -25,14 +28,16 @@ enum {
     window_created,
     context_created,
     shown,
+    list_begun,
     first_draw_sent,
+    list_compiled,
     first_swap_called,
     first_swap_done,
     step_count
 };
 static const char* const step_names[step_count] = {
-    "box-closed",      "window-created",    "context-created", "shown",
-    "first-draw-sent", "first-swap-called", "first-swap-done"};
+    "box-closed",      "window-created", "context-created",   "shown",          "list-begun",
+    "first-draw-sent", "list-compiled",  "first-swap-called", "first-swap-done"};
 static int stamped[step_count];
 
 static void stamp(int step)
@@ -89,6 +94,18 @@ void glEnd(void)
 {
     NEXT(glEnd)();
     stamp(first_draw_sent);
+}
+
+void glNewList(GLuint list, GLenum mode)
+{
+    NEXT(glNewList)(list, mode);
+    stamp(list_begun);
+}
+
+void glEndList(void)
+{
+    NEXT(glEndList)();
+    stamp(list_compiled);
 }
 
 void SDL_GL_SwapWindow(SDL_Window* window)

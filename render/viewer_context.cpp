@@ -1,5 +1,6 @@
 #include "render/viewer_context.h"
 
+#include "render/frame_rendering.h"
 #include "render/pixel_format.h"
 #include "render/scene_setup.h"
 #include "state/viewer_state.h"
@@ -12,4 +13,5 @@ void CreateViewerContext(HWND window)
     viewerState.renderContext = wglCreateContext(viewerState.deviceContext);
     wglMakeCurrent(viewerState.deviceContext, viewerState.renderContext);
     InitializeScene();
+    CompileMeshList();
 }

@@ -8,6 +8,7 @@ const ViewerState initialViewerState = {
     .deviceContext = nullptr,
     .renderContext = nullptr,
     .colorPalette = nullptr,
+    .meshList = 0,
     .idleHandler = nullptr,
     .spinContinues = 1,
     .rotationAngle = -2.0f,

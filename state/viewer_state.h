@@ -13,6 +13,9 @@ struct ViewerState {
     HDC deviceContext;
     HGLRC renderContext;
     HPALETTE colorPalette;
+    // The mesh compiled into a display list of renderContext; 0: none, the
+    // frames send the mesh themselves.
+    GLuint meshList;
 
     // Redraw scheduling.
     IdleHandlerFunction idleHandler;

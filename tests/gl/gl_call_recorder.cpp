@@ -33,6 +33,8 @@ namespace {
 
 bool recording = true;
 
+GLuint genListsResult = 1;
+
 // Deep enough for any bracket a test makes; fixed so that following the
 // stacks never allocates.
 constexpr int stackCapacity = 32;
@@ -136,6 +138,11 @@ void ResetRecordedGlState()
     projectionStack.entries[0] = identity;
     projectionStack.depth = 1;
     matrixMode = GL_MODELVIEW;
+}
+
+void SetGlGenListsResult(GLuint first)
+{
+    genListsResult = first;
 }
 
 GLenum RecordedMatrixMode()
@@ -338,6 +345,29 @@ void GLAPIENTRY glGetFloatv(GLenum pname, GLfloat* params)
     if (mode == 0) return;
     const GlMatrix matrix = RecordedMatrix(mode);
     for (int i = 0; i < 16; ++i) params[i] = matrix[i];
+}
+
+// Display lists are only logged: what a list would hold shows in the log
+// between glNewList and glEndList, and glCallList replays nothing.
+GLuint GLAPIENTRY glGenLists(GLsizei range)
+{
+    if (recording) Record("glGenLists", {static_cast<double>(range)});
+    return genListsResult;
+}
+
+void GLAPIENTRY glNewList(GLuint list, GLenum mode)
+{
+    if (recording) Record("glNewList", {static_cast<double>(list), static_cast<double>(mode)});
+}
+
+void GLAPIENTRY glEndList(void)
+{
+    if (recording) Record("glEndList", {});
+}
+
+void GLAPIENTRY glCallList(GLuint list)
+{
+    if (recording) Record("glCallList", {static_cast<double>(list)});
 }
 
 } // extern "C"

@@ -41,6 +41,9 @@ void SetGlCallRecording(bool on);
 // in a new context. Does not touch the log.
 void ResetRecordedGlState();
 
+// What glGenLists returns from now on (1 at start); 0 is its failure.
+void SetGlGenListsResult(GLuint first);
+
 using GlMatrix = std::array<float, 16>; // column order, as GL keeps it
 
 GLenum RecordedMatrixMode();

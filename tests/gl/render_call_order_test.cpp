@@ -161,7 +161,9 @@ struct FrameSettings {
 };
 
 // A frame's calls; `before` and `after` are modelRotation before and after it.
-Calls Frame(const FrameSettings& s, const float before[16], const float after[16])
+// The mesh is DrawMesh's stream, or the call of `meshList` that holds it.
+Calls Frame(const FrameSettings& s, const float before[16], const float after[16],
+            GLuint meshList = 0)
 {
     Calls calls;
     if (s.fogEnabled) {
@@ -197,8 +199,8 @@ Calls Frame(const FrameSettings& s, const float before[16], const float after[16
                       Enable(GL_CLIP_PLANE0),
                   });
     Append(calls, Material(0.6f, 0.6f, 0.6f));
+    calls.push_back(meshList != 0 ? Call("glCallList", {double(meshList)}) : Call("DrawMesh"));
     Append(calls, {
-                      Call("DrawMesh"),
                       Call("glPopMatrix"),
                       Call("glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL}),
                       Disable(GL_LIGHTING),
@@ -230,6 +232,7 @@ protected:
         swappedDeviceContext = nullptr;
         ResetRecordedGlState();
         SetGlCallRecording(true);
+        SetGlGenListsResult(1);
         ClearRecordedGlCalls();
     }
 
@@ -237,6 +240,14 @@ protected:
     {
         ClearRecordedGlCalls();
         InitializeScene();
+        return RecordedGlCalls();
+    }
+
+    // The rest of WM_CREATE after the scene set-up.
+    static Calls CompileList()
+    {
+        ClearRecordedGlCalls();
+        CompileMeshList();
         return RecordedGlCalls();
     }
 
@@ -301,21 +312,57 @@ TEST_F(RenderCalls, FrameMakesItsCallsInOrderForEachSetting)
     const FrameSettings cases[] = {
         {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 0}, {0, 0, 0},
     };
-    for (const auto& s : cases) {
-        SetUp();
-        SetUpScene();
-        viewerState.fogEnabled = s.fogEnabled;
-        viewerState.wireframeEnabled = s.wireframeEnabled;
-        viewerState.rotationActive = s.rotationActive;
+    // Without a list (immediate mode) and with list 5.
+    for (const GLuint list : {0u, 5u})
+        for (const auto& s : cases) {
+            SetUp();
+            SetUpScene();
+            viewerState.meshList = list;
+            viewerState.fogEnabled = s.fogEnabled;
+            viewerState.wireframeEnabled = s.wireframeEnabled;
+            viewerState.rotationActive = s.rotationActive;
+            float before[16];
+            for (int i = 0; i < 16; ++i) before[i] = viewerState.modelRotation[i];
+
+            const Calls calls = RenderOneFrame();
+
+            EXPECT_EQ(calls, Frame(s, before, viewerState.modelRotation, list))
+                << "list " << list << ", fog " << s.fogEnabled << ", wireframe "
+                << s.wireframeEnabled << ", rotation " << s.rotationActive;
+            EXPECT_EQ(swappedDeviceContext, fakeDeviceContext);
+        }
+}
+
+TEST_F(RenderCalls, MeshIsCompiledOnceIntoAListThatEachFrameCalls)
+{
+    SetGlGenListsResult(9);
+    SetUpScene();
+    // DrawMesh's whole stream goes into the list, and is not drawn now.
+    EXPECT_EQ(CompileList(), (Calls{Call("glGenLists", {1}), Call("glNewList", {9, GL_COMPILE}),
+                                    Call("DrawMesh"), Call("glEndList")}));
+    EXPECT_EQ(viewerState.meshList, 9u);
+
+    // Each frame calls the list, once, in DrawMesh's place; none sends the
+    // mesh again or makes another list.
+    for (int frame = 0; frame < 3; ++frame) {
         float before[16];
         for (int i = 0; i < 16; ++i) before[i] = viewerState.modelRotation[i];
-
         const Calls calls = RenderOneFrame();
+        EXPECT_EQ(calls, Frame({0, 0, 1}, before, viewerState.modelRotation, 9)) << frame;
+    }
+}
 
-        EXPECT_EQ(calls, Frame(s, before, viewerState.modelRotation))
-            << "fog " << s.fogEnabled << ", wireframe " << s.wireframeEnabled << ", rotation "
-            << s.rotationActive;
-        EXPECT_EQ(swappedDeviceContext, fakeDeviceContext);
+TEST_F(RenderCalls, WithoutAListNameFramesDrawTheMeshInImmediateMode)
+{
+    SetGlGenListsResult(0); // glGenLists failed
+    SetUpScene();
+    EXPECT_EQ(CompileList(), Calls{Call("glGenLists", {1})});
+    EXPECT_EQ(viewerState.meshList, 0u);
+    for (int frame = 0; frame < 2; ++frame) {
+        float before[16];
+        for (int i = 0; i < 16; ++i) before[i] = viewerState.modelRotation[i];
+        const Calls calls = RenderOneFrame();
+        EXPECT_EQ(calls, Frame({0, 0, 1}, before, viewerState.modelRotation)) << frame;
     }
 }
 
@@ -402,15 +449,17 @@ TEST_F(RenderCalls, FrameAllocatesNothing)
 {
     SetUpScene();
     SetGlCallRecording(false);
-    for (const FrameSettings& s : {FrameSettings{0, 0, 1}, FrameSettings{1, 1, 1}}) {
-        viewerState.fogEnabled = s.fogEnabled;
-        viewerState.wireframeEnabled = s.wireframeEnabled;
-        allocationCount = 0;
-        countAllocations = true;
-        RenderFrame();
-        countAllocations = false;
-        EXPECT_EQ(allocationCount, 0);
-    }
+    for (const GLuint list : {0u, 4u})
+        for (const FrameSettings& s : {FrameSettings{0, 0, 1}, FrameSettings{1, 1, 1}}) {
+            viewerState.meshList = list;
+            viewerState.fogEnabled = s.fogEnabled;
+            viewerState.wireframeEnabled = s.wireframeEnabled;
+            allocationCount = 0;
+            countAllocations = true;
+            RenderFrame();
+            countAllocations = false;
+            EXPECT_EQ(allocationCount, 0) << "list " << list;
+        }
     // The counter does count: the same frame recorded allocates for its log.
     SetGlCallRecording(true);
     allocationCount = 0;

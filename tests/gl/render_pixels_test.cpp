@@ -10,6 +10,7 @@
 #include "render/rotation_orthonormalize.h"
 #include "render/viewer_context.h"
 #include "state/viewer_state.h"
+#include "tests/support/rotation_matrix.h"
 #include "tests/support/viewer_state_fixture.h"
 
 #include <SDL.h>
@@ -463,6 +464,51 @@ TEST_F(RenderedPixels, ToleranceStillTellsFogAndWireframeApart)
     // Within the shell alone, not just by the background.
     EXPECT_GT(PixelsOff(plain, fogged, &shell), pixelsAllowedOff);
     EXPECT_GT(PixelsOff(plain, wire), pixelsAllowedOff);
+}
+
+// The window's context compiled the mesh into a list of its own, and the
+// frames call it. In the five states below a frame drawn through the list and
+// one drawn in immediate mode (as without a list name) are the same picture,
+// to the last bit of every pixel.
+TEST_F(RenderedPixels, DisplayListDrawsExactlyThePixelsOfImmediateMode)
+{
+    const GLuint list = viewerState.meshList;
+    ASSERT_NE(list, 0u);
+    EXPECT_TRUE(glIsList(list));
+
+    // 37 degrees about a skew axis: no pixel lands on a pixel of another view.
+    const std::array<double, 16> skew = AxisAngleRotation(37.0, 0.3, -0.5, 0.8);
+    float turned[16];
+    for (int i = 0; i < 16; ++i) turned[i] = static_cast<float>(skew[i]);
+    const struct {
+        const char* what;
+        int fogEnabled, wireframeEnabled;
+        const float* rotation;
+    } states[] = {
+        {"at rest", 0, 0, identity},
+        {"fog", 1, 0, identity},
+        {"wireframe", 0, 1, identity},
+        {"turned", 0, 0, turned},
+        {"fog, wireframe, turned", 1, 1, turned},
+    };
+    for (const auto& state : states) {
+        viewerState.fogEnabled = state.fogEnabled;
+        viewerState.wireframeEnabled = state.wireframeEnabled;
+        SetRotation(state.rotation);
+        viewerState.meshList = list;
+        const Image listed = Frame();
+        viewerState.meshList = 0;
+        const Image immediate = Frame();
+        viewerState.meshList = list;
+
+        int differing = 0;
+        for (int y = 0; y < frameSide; ++y)
+            for (int x = 0; x < frameSide; ++x) differing += listed.At(x, y) != immediate.At(x, y);
+        EXPECT_EQ(differing, 0) << state.what;
+        // Both show the shell, not just the background.
+        const Rgb background = state.fogEnabled ? fogOnBackground : fogOffBackground;
+        EXPECT_GT(Count(ShellMask(listed, background)), frameSide * frameSide / 50) << state.what;
+    }
 }
 
 std::array<float, 16> GetMatrix(GLenum pname)

@@ -300,6 +300,10 @@ void InitializeScene(void)
 {
 }
 
+void CompileMeshList(void)
+{
+}
+
 void RenderFrame(void)
 {
     platform.frames.push_back({viewerState.rotationActive, viewerState.rotationAngle,

@@ -62,6 +62,7 @@ TEST(InitialViewerState, EverythingElseStartsAtZero)
     EXPECT_EQ(rest.deviceContext, nullptr);
     EXPECT_EQ(rest.renderContext, nullptr);
     EXPECT_EQ(rest.colorPalette, nullptr);
+    EXPECT_EQ(rest.meshList, 0u); // no list until a context compiles one
     EXPECT_EQ(std::memcmp(rest.modelRotation, zero.modelRotation, sizeof zero.modelRotation), 0);
     EXPECT_EQ(rest.windowHeight + rest.dragActive + rest.dragStartX + rest.dragStartY +
                   rest.fogEnabled + rest.wireframeEnabled,
@@ -86,6 +87,7 @@ TEST(InitialViewerState, TheProgramsRecordStartsAsTheInitialOne)
                           sizeof viewerState.clipPlaneEquation),
               0);
     EXPECT_EQ(viewerState.idleHandler, nullptr);
+    EXPECT_EQ(viewerState.meshList, 0u);
 }
 
 } // namespace
