@@ -64,7 +64,7 @@ static int OnXError(Display* display, XErrorEvent* error)
     if (ending || IsLateWakeUp(error)) {
         return 0;
     }
-    if (holdingDepth > 0 && (sdlDisplay == nullptr || display == sdlDisplay)) {
+    if (holdingDepth > 0 && display == sdlDisplay) {
         ++heldErrors;
         return 0;
     }
@@ -131,6 +131,7 @@ void HoldX11Errors()
         return;
     }
     if (holdingDepth++ == 0) {
+        SdlDisplay();
         heldErrors = 0;
     }
 }
@@ -142,9 +143,8 @@ int EndHoldingX11Errors()
     }
     if (holdingDepth == 1) {
         // The answers to every request made meanwhile, errors included.
-        Display* display = SdlDisplay();
-        if (display != nullptr) {
-            XSync(display, False);
+        if (sdlDisplay != nullptr) {
+            XSync(sdlDisplay, False);
         }
     }
     --holdingDepth;
