@@ -113,15 +113,14 @@ static void KillChild(pid_t pid)
     kill(pid, SIGKILL);
 }
 
-// Kills every child of the process and returns how many there were; with
-// reap, waits for each. SDL's box helpers are the only children there are.
-static int EndChildren(bool reap)
+// Kills every child of the process; with reap, waits for each. SDL's box
+// helpers are the only children there are.
+static void EndChildren(bool reap)
 {
     DIR* processes = opendir("/proc");
     if (processes == nullptr) {
-        return 0;
+        return;
     }
-    int count = 0;
     while (const dirent* entry = readdir(processes)) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
@@ -133,10 +132,8 @@ static int EndChildren(bool reap)
             while (waitpid((pid_t)pid, nullptr, 0) < 0 && errno == EINTR) {
             }
         }
-        ++count;
     }
     closedir(processes);
-    return count;
 }
 
 static void WatchForRequests()

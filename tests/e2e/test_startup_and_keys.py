@@ -117,11 +117,15 @@ class KeyTest(unittest.TestCase):
 # Each way OpenGL can be missing or refuse the viewer that a test can cause:
 # (what, a server with GLX, the viewer's environment, also under Wine). Each
 # ends the same way: the start-up box, then the Error box, then exit code 1.
+# Under Wine (8.0) a GLX that refuses the context and a driver that cannot
+# load make Wine give up OpenGL ("couldn't initialize OpenGL"), and
+# ChoosePixelFormat fails as it should, but Wine then never shows the Error
+# box that the program asks for: Wine's business, not the program's.
 OPENGL_FAILURES = [
     ("no GLX on the display", False, {}, True),
     # As over ssh -X: servers have indirect GLX off.
-    ("GLX refuses the context (indirect rendering)", True, {"LIBGL_ALWAYS_INDIRECT": "1"}, True),
-    ("the driver cannot load", True, {"LIBGL_DRIVERS_PATH": "/nonexistent"}, True),
+    ("GLX refuses the context (indirect rendering)", True, {"LIBGL_ALWAYS_INDIRECT": "1"}, False),
+    ("the driver cannot load", True, {"LIBGL_DRIVERS_PATH": "/nonexistent"}, False),
     ("the OpenGL library cannot load", True, {"SDL_OPENGL_LIBRARY": "/nonexistent/libGL.so.1"},
      False),
 ]
