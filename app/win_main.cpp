@@ -20,10 +20,13 @@ static int WindowSizeFromScreen(void)
     return (int)(sizeFactor * GetSystemMetrics(SM_CYSCREEN));
 }
 
-// Without a class or a window no quit message would ever come: say so and stop.
+// Without a class or a window no quit message would ever come: say so and
+// stop. A windowed program on Windows has no console to write to unless
+// someone redirected its output, so the box comes too.
 static int FailWith(const char* what)
 {
     std::fprintf(stderr, "shell-viewer: %s\n", what);
+    MessageBoxA(nullptr, what, "Error", MB_OK | MB_ICONERROR);
     return 1;
 }
 
@@ -44,7 +47,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     windowClass.lpszMenuName = nullptr;
     windowClass.lpszClassName = windowClassName;
     if (RegisterClassA(&windowClass) == 0) {
-        return FailWith("cannot register the window class");
+        return FailWith("RegisterClassA failed");
     }
 
     MessageBoxA(nullptr, startupText, startupCaption, MB_OK);
@@ -57,7 +60,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
                                   windowY, viewerState.windowWidth, viewerState.windowHeight,
                                   nullptr, nullptr, hInstance, nullptr);
     if (window == nullptr) {
-        return FailWith("cannot create the window");
+        return FailWith("CreateWindowExA failed");
     }
 
     ShowWindow(window, nCmdShow);
@@ -66,7 +69,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     MSG msg = {};
     if (RunMessageLoop(&msg) == -1) {
         // No quit message: what the record holds is not an exit code.
-        return FailWith("the message queue failed");
+        return FailWith("GetMessageA failed");
     }
     return (int)msg.wParam;
 }

@@ -3,18 +3,13 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "render/error_box.h"
 #include "render/palette_ramp.h"
 #include "state/viewer_state.h"
 
 // palNumEntries is a WORD: a logical palette has fewer than 2^16 entries.
 // (Palette displays have 8 bits or fewer.)
 static const unsigned largestPaletteBits = 15;
-
-static void FailPixelFormat(HDC dc, LPCSTR text)
-{
-    MessageBoxA(WindowFromDC(dc), text, "Error", MB_OK | MB_ICONERROR);
-    std::exit(1);
-}
 
 void ConfigurePixelFormat(HDC dc)
 {
@@ -29,10 +24,10 @@ void ConfigurePixelFormat(HDC dc)
 
     const int format = ChoosePixelFormat(dc, &request);
     if (format == 0) {
-        FailPixelFormat(dc, "ChoosePixelFormat failed\n");
+        ExitWithErrorBox(dc, "ChoosePixelFormat failed\n");
     }
     if (SetPixelFormat(dc, format, &request) != TRUE) {
-        FailPixelFormat(dc, "SetPixelFormat failed");
+        ExitWithErrorBox(dc, "SetPixelFormat failed");
     }
 }
 

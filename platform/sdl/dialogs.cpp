@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/process_exit.h"
 
 using namespace sdl_backend;
 
@@ -12,9 +13,18 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     const Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : 0;
     SDL_Window* parent = IsWindow(owner) ? owner->sdl : nullptr; // may not exist yet
 
+    // A termination request ends the process instead: before the box, and
+    // while it is up (the box's helper is then killed, and the call returns).
+    if (TerminationRequested()) {
+        EndForTerminationRequest();
+    }
     // One OK button that Enter and Esc both press; the call returns only
     // when the box is dismissed.
-    if (SDL_ShowSimpleMessageBox(flags, title.c_str(), message.c_str(), parent) != 0) {
+    const int shown = SDL_ShowSimpleMessageBox(flags, title.c_str(), message.c_str(), parent);
+    if (TerminationRequested()) {
+        EndForTerminationRequest();
+    }
+    if (shown != 0) {
         // No box could be shown (on Wayland SDL needs zenity for one; on X11
         // a font). The text still has to reach someone, and nobody may take
         // it for a box that was shown and dismissed: 0 is failure.

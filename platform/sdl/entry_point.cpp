@@ -1,4 +1,5 @@
-// The process entry: brings SDL up, runs the program's WinMain, takes SDL down.
+// The process entry: brings SDL up and runs the program's WinMain. SDL is
+// taken down on the way out (process_exit.cpp), however the program ends.
 #define SDL_MAIN_HANDLED
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/process_exit.h"
 #include "platform/sdl/window_manager_states.h"
 #include "platform/sdl/x11_errors.h"
 
@@ -48,6 +50,7 @@ static void NameForDesktop(void)
 int main(int argc, char** argv)
 {
     SDL_SetMainReady();
+    sdl_backend::PrepareProcessExit();
     NameForDesktop();
     // Windows close through WM_CLOSE, not by SDL deciding the program is over.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -67,7 +70,6 @@ int main(int argc, char** argv)
     }
     sdl_backend::KeepX11ErrorHandlersFor(SDL_GetCurrentVideoDriver());
     if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && !driverChosenByUser) {
-        SDL_Quit();
         return FailNoDisplay();
     }
     sdl_backend::WatchWindowManagerStates();
@@ -82,8 +84,13 @@ int main(int argc, char** argv)
     // Load OpenGL and its driver now, while the start-up box is up, and not
     // when the window is created after the user has dismissed it: with Mesa's
     // software renderer that takes a quarter of a second. Any failure shows
-    // again, and is reported, when the window asks for its pixel format.
+    // again, and is reported, when the window asks for its pixel format. An
+    // X error meanwhile (a GLX that refuses the context SDL tries) is such a
+    // failure, not the end of the program.
+    sdl_backend::HoldX11Errors();
     const bool openGLLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    sdl_backend::EndHoldingX11Errors();
+    sdl_backend::NoteSdlRunning(openGLLoaded);
 
     // The command line means nothing to the program, but it gets one as on Windows.
     std::string commandLine;
@@ -94,9 +101,5 @@ int main(int argc, char** argv)
         commandLine += argv[i];
     }
     const int exitCode = WinMain(&programModule, nullptr, commandLine.data(), SW_SHOWNORMAL);
-    if (openGLLoaded) {
-        SDL_GL_UnloadLibrary();
-    }
-    SDL_Quit();
-    return exitCode;
+    return sdl_backend::ExitStatusAfterRequests(exitCode);
 }

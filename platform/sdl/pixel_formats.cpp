@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/x11_errors.h"
 
 namespace sdl_backend {
 
@@ -119,13 +120,12 @@ static PIXELFORMATDESCRIPTOR DescribeGranted(PlatformWindow* window)
     return granted;
 }
 
-// Creates the window's native window for the request and returns the index of
-// the format it got, or 0.
-static int RealizeFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& request)
+// Creates the window's native window for the request and a context on it,
+// kept as the window's spare; false when the display gives no OpenGL window.
+static bool MakeOpenGLWindow(PlatformWindow* window, PIXELFORMATDESCRIPTOR* granted)
 {
-    SetRequestedAttributes(request);
     if (!RecreateNativeWindow(window, true)) {
-        return 0; // no OpenGL on this display
+        return false; // no OpenGL on this display
     }
     if (window->spareContext != nullptr) {
         SDL_GL_DeleteContext(window->spareContext);
@@ -135,11 +135,30 @@ static int RealizeFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& re
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
     if (context == nullptr) {
-        return 0;
+        return false; // e.g. a GLX that refuses the context
     }
-    const PIXELFORMATDESCRIPTOR granted = DescribeGranted(window);
+    *granted = DescribeGranted(window);
     SDL_GL_MakeCurrent(previousWindow, previousContext);
     window->spareContext = context;
+    return true;
+}
+
+// Creates the window's native window for the request and returns the index of
+// the format it got, or 0.
+static int RealizeFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& request)
+{
+    SetRequestedAttributes(request);
+    // An X error meanwhile is the display refusing OpenGL to the window.
+    PIXELFORMATDESCRIPTOR granted = {};
+    HoldX11Errors();
+    const bool made = MakeOpenGLWindow(window, &granted);
+    if (EndHoldingX11Errors() != 0 || !made) {
+        if (window->spareContext != nullptr) {
+            SDL_GL_DeleteContext(window->spareContext);
+            window->spareContext = nullptr;
+        }
+        return 0;
+    }
 
     auto& formats = Formats();
     int index = 0;

@@ -10,6 +10,12 @@
 // came too late; it is dropped. Every other error goes on to the handler that
 // was there before (SDL's, which ends in Xlib's).
 //
+// While OpenGL loads and while a window gets its pixel format, an error on
+// SDL's connection is the server's "no" to what was tried (a GLX that will not
+// make our context, say): it is held and counted, and the caller reports the
+// failure in its own words. Once the process is on its way out, errors change
+// nothing and are dropped.
+//
 // Losing the server is reported in one line of our own, naming the display,
 // instead of Xlib's one or two.
 //
@@ -34,6 +40,10 @@ namespace sdl_backend {
 static bool installed = false;
 static XErrorHandler previousErrorHandler = nullptr;
 static XIOErrorHandler previousIOErrorHandler = nullptr;
+static Display* sdlDisplay = nullptr; // SDL's connection, once known
+static int holdingDepth = 0;
+static int heldErrors = 0;
+static bool ending = false;
 
 // X ids of the native windows destroyed so far; a handful in a program's life.
 static std::vector<XID>& DestroyedWindows()
@@ -51,7 +61,11 @@ static bool IsLateWakeUp(const XErrorEvent* error)
 
 static int OnXError(Display* display, XErrorEvent* error)
 {
-    if (IsLateWakeUp(error)) {
+    if (ending || IsLateWakeUp(error)) {
+        return 0;
+    }
+    if (holdingDepth > 0 && display == sdlDisplay) {
+        ++heldErrors;
         return 0;
     }
     return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
@@ -74,6 +88,9 @@ void InstallX11ErrorHandlers()
     previousErrorHandler = XSetErrorHandler(OnXError);
     previousIOErrorHandler = XSetIOErrorHandler(OnXIOError);
     installed = true;
+    sdlDisplay = nullptr;
+    holdingDepth = 0;
+    ending = false;
 }
 
 void KeepX11ErrorHandlersFor(const char* videoDriver)
@@ -84,6 +101,59 @@ void KeepX11ErrorHandlersFor(const char* videoDriver)
     XSetErrorHandler(previousErrorHandler);
     XSetIOErrorHandler(previousIOErrorHandler);
     installed = false;
+    sdlDisplay = nullptr;
+}
+
+// SDL names its connection only through a window's system information: a
+// hidden window made and destroyed for the purpose tells it.
+static Display* SdlDisplay()
+{
+    if (sdlDisplay != nullptr) {
+        return sdlDisplay;
+    }
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (probe == nullptr) {
+        return nullptr;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11) {
+        sdlDisplay = info.info.x11.display;
+    }
+    NoteNativeWindowDestroyed(probe);
+    SDL_DestroyWindow(probe);
+    return sdlDisplay;
+}
+
+void HoldX11Errors()
+{
+    if (!installed) {
+        return;
+    }
+    if (holdingDepth++ == 0) {
+        SdlDisplay();
+        heldErrors = 0;
+    }
+}
+
+int EndHoldingX11Errors()
+{
+    if (!installed || holdingDepth == 0) {
+        return 0;
+    }
+    if (holdingDepth == 1) {
+        // The answers to every request made meanwhile, errors included.
+        if (sdlDisplay != nullptr) {
+            XSync(sdlDisplay, False);
+        }
+    }
+    --holdingDepth;
+    return heldErrors;
+}
+
+void DropX11ErrorsFromNowOn()
+{
+    ending = true;
 }
 
 void NoteNativeWindowDestroyed(SDL_Window* window)

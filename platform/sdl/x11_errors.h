@@ -11,6 +11,15 @@ void InstallX11ErrorHandlers();
 // After it: the handlers stay only if the driver SDL chose is "x11" (null
 // when the start-up failed).
 void KeepX11ErrorHandlersFor(const char* videoDriver);
+// Between these two calls, errors on SDL's connection are held and counted
+// instead of handled: they mean that what was tried (loading OpenGL, making a
+// window for a pixel format) failed. The end waits for the server's answer to
+// every request made in between and returns how many errors came; spans nest
+// (the count is the outermost span's). Without SDL's X11 driver both do nothing.
+void HoldX11Errors();
+int EndHoldingX11Errors();
+// The process is on its way out: errors that still arrive change nothing.
+void DropX11ErrorsFromNowOn();
 // Before destroying a native window: a late wake-up that SDL sends it must
 // not end the program.
 void NoteNativeWindowDestroyed(SDL_Window* window);

@@ -766,6 +766,18 @@ class Viewer:
         self.close()
 
 
+def child_processes(pid):
+    """The process ids of a process's children (a message box's helper:
+    SDL's forked X11 box, or zenity)."""
+    out = subprocess.run(["pgrep", "-P", str(pid)], stdout=subprocess.PIPE, text=True).stdout
+    return [int(child) for child in out.split()]
+
+
+def process_exists(pid):
+    """True while a process, a zombie too, has not been reaped."""
+    return os.path.exists(f"/proc/{pid}")
+
+
 def start_to_window(server, dismiss=None, **viewer_options):
     """Starts the viewer, dismisses the start-up box (with Return typed into
     it, or by dismiss(viewer, box)) and returns (viewer, window) once the

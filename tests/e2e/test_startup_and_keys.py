@@ -1,5 +1,6 @@
 """Start-up, window geometry, background, key commands and the ways out."""
 import os
+import re
 import signal
 import time
 import unittest
@@ -113,17 +114,44 @@ class KeyTest(unittest.TestCase):
                 self.assertEqual(viewer.wait_exit(5), 0)
 
 
+# Each way OpenGL can be missing or refuse the viewer that a test can cause:
+# (what, a server with GLX, the viewer's environment, also under Wine). Each
+# ends the same way: the start-up box, then the Error box, then exit code 1.
+# Under Wine (8.0) a GLX that refuses the context and a driver that cannot
+# load make Wine give up OpenGL ("couldn't initialize OpenGL"), and
+# ChoosePixelFormat fails as it should, but Wine then never shows the Error
+# box that the program asks for: Wine's business, not the program's.
+OPENGL_FAILURES = [
+    ("no GLX on the display", False, {}, True),
+    # As over ssh -X: servers have indirect GLX off.
+    ("GLX refuses the context (indirect rendering)", True, {"LIBGL_ALWAYS_INDIRECT": "1"}, False),
+    ("the driver cannot load", True, {"LIBGL_DRIVERS_PATH": "/nonexistent"}, False),
+    ("the OpenGL library cannot load", True, {"SDL_OPENGL_LIBRARY": "/nonexistent/libGL.so.1"},
+     False),
+]
+# Xlib's own report of an error ("X Error of failed request: BadValue ...",
+# "Major opcode of failed request: ... (GLX)"), or of a lost connection.
+XLIB_TEXT = re.compile(rb"X Error|failed request|Xlib|XIO")
+
+
 class FailureTest(unittest.TestCase):
-    def test_without_glx_the_error_box_shows_and_the_exit_code_is_1(self):
-        with XServer(glx=False) as server, Viewer(server) as viewer:
-            box = viewer.wait_window(STARTUP_CAPTION)
-            viewer.dismiss_box(box)
-            error = viewer.wait_window("Error")
-            self.assertEqual(viewer.boxes_shown()[1:], [(0x10, "Error", "ChoosePixelFormat failed\n")])
-            self.assertIsNone(server.window_titled(WINDOW_TITLE), "the window is never shown")
-            viewer.dismiss_box(error)
-            self.assertEqual(len(viewer.boxes_returned()), 2)
-            self.assertEqual(viewer.wait_exit(10), 1)
+    def test_each_way_opengl_fails_shows_the_error_box_and_exits_with_1(self):
+        for what, glx, env, under_wine in OPENGL_FAILURES:
+            if UNDER_WINE and not under_wine:
+                continue
+            with self.subTest(what), XServer(glx=glx) as server, \
+                    Viewer(server, extra_env=env) as viewer:
+                box = viewer.wait_window(STARTUP_CAPTION)
+                viewer.dismiss_box(box)
+                error = viewer.wait_window("Error")
+                self.assertEqual(viewer.boxes_shown(),
+                                 [(0, STARTUP_CAPTION, STARTUP_TEXT),
+                                  (0x10, "Error", "ChoosePixelFormat failed\n")])
+                self.assertIsNone(server.window_titled(WINDOW_TITLE), "the window is never shown")
+                viewer.dismiss_box(error)
+                self.assertEqual(len(viewer.boxes_returned()), 2)
+                self.assertEqual(viewer.wait_exit(10), 1)
+                self.assertIsNone(XLIB_TEXT.search(viewer.stderr), viewer.stderr.decode())
 
     @unittest.skipIf(UNDER_WINE, "the message is the Linux layer's; Wine reports a missing display itself")
     def test_without_a_display_one_clear_line_and_exit_code_1(self):

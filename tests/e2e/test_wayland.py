@@ -2,11 +2,14 @@
 headless sway: its box (zenity), its window, keys from a keyboard that came
 after the start, full screen undone, and its exit."""
 import os
+import signal
 import tempfile
+import time
 import unittest
 
 from desktops import KeyboardOnSeat, SwayCompositor, WaylandViewer
-from harness import DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, wait_for
+from harness import (DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, child_processes,
+                     process_exists, wait_for)
 
 SIDE = 864
 
@@ -80,6 +83,25 @@ class WaylandTest(unittest.TestCase):
                 self.assertTrue(any(line.startswith("shell-viewer: no message box could be shown")
                                     for line in lines), lines)
                 self.assertNotIn("zenity", compositor.windows())
+
+    def test_termination_request_while_the_box_is_up_ends_the_viewer_and_zenity(self):
+        with SwayCompositor() as compositor:
+            for request, status in [(signal.SIGTERM, 0), (signal.SIGINT, 130)]:
+                with self.subTest(request.name), WaylandViewer(compositor) as viewer:
+                    compositor.wait_app("zenity")
+                    pid = viewer.viewer_pid()
+                    helpers = child_processes(pid)
+                    self.assertEqual(len(helpers), 1, "zenity, which SDL waits for")
+                    started = time.monotonic()
+                    os.kill(pid, request)
+                    code = viewer.wait_exit(5)
+                    self.assertLess(time.monotonic() - started, 1.0)
+                    self.assertEqual(code, status)
+                    self.assertEqual([h for h in helpers if process_exists(h)], [])
+                    wait_for(lambda: compositor.windows() == {}, timeout=1,
+                             what=f"no window left (windows {list(compositor.windows())})")
+                    # Not taken for a box that could not be shown.
+                    self.assertNotIn(b"no message box could be shown", viewer.stderr)
 
 
 if __name__ == "__main__":

@@ -133,6 +133,35 @@ TEST_F(X11ErrorsTest, OtherErrorsReachThePreviousHandler)
     EXPECT_EQ(passedOn[2].resource, neverOurs);
 }
 
+TEST_F(X11ErrorsTest, ErrorsOnSdlsConnectionWhileHeldAreCountedNotHandled)
+{
+    SDL_Window* window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    Display* sdl = X11Info(window).info.x11.display;
+    const XID neverOurs = XAllocID(other);
+
+    sdl_backend::HoldX11Errors();
+    XMapWindow(sdl, neverOurs); // unsynced: the end waits for the answers
+    XMapWindow(sdl, neverOurs);
+    XMapWindow(other, neverOurs); // not SDL's connection: handled as ever
+    XSync(other, False);
+    EXPECT_EQ(sdl_backend::EndHoldingX11Errors(), 2);
+    EXPECT_EQ(passedOn.size(), 1u);
+
+    XMapWindow(sdl, neverOurs); // held no longer
+    XSync(sdl, False);
+    EXPECT_EQ(passedOn.size(), 2u);
+    SDL_DestroyWindow(window);
+}
+
+TEST_F(X11ErrorsTest, OnTheWayOutErrorsAreDropped)
+{
+    sdl_backend::DropX11ErrorsFromNowOn();
+    XMapWindow(other, XAllocID(other));
+    XSync(other, False);
+    EXPECT_TRUE(passedOn.empty());
+}
+
 TEST_F(X11ErrorsTest, LosingTheConnectionIsOneLineNamingTheDisplayAndExitCode1)
 {
     const std::string name = DisplayString(other);

@@ -273,6 +273,18 @@ BOOL WINAPI wglDeleteContext(HGLRC)
     return TRUE;
 }
 
+// The fake context never fails: no error box.
+HWND WINAPI WindowFromDC(HDC)
+{
+    return fakeWindow;
+}
+
+int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR, UINT)
+{
+    ADD_FAILURE() << "unexpected box: " << text;
+    return IDOK;
+}
+
 BOOL WINAPI UnrealizeObject(HGDIOBJ)
 {
     return TRUE;
