@@ -1,4 +1,5 @@
 """Start-up, window geometry, background, key commands and the ways out."""
+import ctypes
 import os
 import signal
 import time
@@ -40,6 +41,24 @@ class StartupTest(unittest.TestCase):
                         self.assertEqual(window[2:], (50, 50, side, side))
 
 
+def set_key_symbols(server, symbols):
+    """Gives keys other symbols, as another layout does: {X keycode: (symbol,
+    shifted symbol)}."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    display = xlib.XOpenDisplay(server.display.encode())
+    if not display:
+        raise RuntimeError(f"cannot open display {server.display}")
+    try:
+        for code, pair in symbols.items():
+            keysyms = (ctypes.c_ulong * 2)(*pair)
+            xlib.XChangeKeyboardMapping(ctypes.c_void_p(display), code, 2, keysyms, 1)
+        xlib.XSync(ctypes.c_void_p(display), 0)
+    finally:
+        xlib.XCloseDisplay(ctypes.c_void_p(display))
+
+
 class KeyTest(unittest.TestCase):
     """Each command asks for exactly one frame; keys that are no command ask
     for none. The model is stopped first, so every frame is counted."""
@@ -69,6 +88,21 @@ class KeyTest(unittest.TestCase):
                 if not UNDER_WINE:  # where standard error holds Wine's trace
                     self.assertEqual(viewer.stderr, b"")
                 self.assertIsNone(server.window_titled(WINDOW_TITLE))
+
+    def test_a_command_is_the_letter_the_layout_puts_on_a_key(self):
+        # A Cyrillic layout's letter on the key of F (evdev keycode 41) is no
+        # command; 'f' on the key of P (33) is.
+        cyrillic_a, cyrillic_capital_a, f, capital_f = 0x6C1, 0x6E1, 0x66, 0x46
+        with XServer() as server:
+            set_key_symbols(server, {41: (cyrillic_a, cyrillic_capital_a), 33: (f, capital_f)})
+            viewer, window = start_to_window(server)
+            with viewer:
+                stop_model(server, viewer, window)
+                self.assert_keys_draw(server, viewer, window, ["Cyrillic_a"], 0, PURPLE)
+                self.assert_keys_draw(server, viewer, window, ["shift+Cyrillic_a"], 0, PURPLE)
+                self.assert_keys_draw(server, viewer, window, ["f"], 1, DULL_RED)
+                server.key("Escape")
+                self.assertEqual(viewer.wait_exit(5), 0)
 
     def test_keys_with_alt_are_no_commands_and_ctrl_bracket_is_escape(self):
         with XServer() as server:
