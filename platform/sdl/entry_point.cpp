@@ -74,9 +74,10 @@ int main(int argc, char** argv)
         return FailNoDisplay();
     }
     // WM_CHAR comes from the key presses (keyboard.cpp), not from SDL's text
-    // input: that runs an input-method session whose state SDL releases and
-    // compositors keep differently, and on Wayland it left a keyboard that
-    // came after start-up typing nothing. Nothing here reads its events.
+    // input, whose state SDL releases and compositors keep differently: SDL 2
+    // on Wayland types text only for a keyboard the compositor has announced
+    // to the focused window, and sway 1.10 announces none that is bound after
+    // the window took the focus. Nothing here reads text events.
     SDL_StopTextInput();
 
     // Load OpenGL and its driver now, while the start-up box is up, and not
