@@ -90,11 +90,15 @@ class KeyTest(unittest.TestCase):
                 self.assertIsNone(server.window_titled(WINDOW_TITLE))
 
     def test_a_command_is_the_letter_the_layout_puts_on_a_key(self):
-        # A Cyrillic layout's letter on the key of F (evdev keycode 41) is no
-        # command; 'f' on the key of P (33) is.
-        cyrillic_a, cyrillic_capital_a, f, capital_f = 0x6C1, 0x6E1, 0x66, 0x46
+        # A Russian layout's letters on the keys of A, B, C, D and F (evdev
+        # keycodes 38, 56, 54, 40, 41; Cyrillic keysyms, capitals 0x20
+        # above): the one on the key of F is no command. And 'f' on the key
+        # of P (33) is.
+        russian = {38: 0x6C6, 56: 0x6C9, 54: 0x6D3, 40: 0x6D7, 41: 0x6C1}
+        symbols = {code: (small, small + 0x20) for code, small in russian.items()}
+        symbols[33] = (0x66, 0x46)
         with XServer() as server:
-            set_key_symbols(server, {41: (cyrillic_a, cyrillic_capital_a), 33: (f, capital_f)})
+            set_key_symbols(server, symbols)
             viewer, window = start_to_window(server)
             with viewer:
                 stop_model(server, viewer, window)
@@ -124,7 +128,9 @@ class KeyTest(unittest.TestCase):
             viewer, window = start_to_window(server)
             with viewer:
                 stop_model(server, viewer, window)
-                self.assert_keys_draw(server, viewer, window, ["F4"], 0, PURPLE)
+                # F4 by its keycode (evdev 70): given the name, xdotool on Debian
+                # testing picks the level of F4 that needs Alt, and sends Alt+F4.
+                self.assert_keys_draw(server, viewer, window, ["70"], 0, PURPLE)
                 self.assertIsNone(viewer.process.poll(), "F4 without Alt must not close the viewer")
                 server.key("alt+F4")
                 self.assertEqual(viewer.wait_exit(5), 0)
