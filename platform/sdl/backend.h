@@ -75,10 +75,6 @@ LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // characters it types, which TranslateMessage posts after it.
 void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string typed = {});
 
-// Gives typed text to the newest queued key press if that has none yet;
-// false when there is no such press.
-bool AttachToLastKeyPress(const std::string& characters);
-
 // Turns one SDL event into the window messages it means.
 void TranslateEvent(const SDL_Event& event);
 
@@ -112,5 +108,7 @@ SDL_Surface* DecodeIconFile(const BYTE* data, size_t size);
 // Windows-1252 <-> UTF-8 at the SDL boundary.
 std::string Cp1252ToUtf8(const char* text);
 std::string Utf8ToCp1252(const char* text);
+// One Unicode code point as Windows-1252; '?' where the code page has none.
+char CodePointToCp1252(uint32_t code);
 
 } // namespace sdl_backend

@@ -57,6 +57,10 @@ int main(int argc, char** argv)
     // A press that activates the window is also a press in it, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Key symbols as SDL 2 reports them: where SDL 3 serves SDL 2 it would
+    // otherwise give a Cyrillic layout's letter keys Latin symbols, and 'f'
+    // typed there would be the fog command. (SDL 2 does not know the hint.)
+    SDL_SetHint("SDL_KEYCODE_OPTIONS", "french_numbers");
 
     const bool driverChosenByUser = IsSet("SDL_VIDEODRIVER");
     if (!driverChosenByUser && !IsSet("WAYLAND_DISPLAY")) {
@@ -73,13 +77,12 @@ int main(int argc, char** argv)
         return FailNoDisplay();
     }
     sdl_backend::WatchWindowManagerStates();
-    // WM_CHAR is built from SDL's text events. SDL leaves them off when it
-    // takes the display for one typed on a screen keyboard only (on Wayland:
-    // no keyboard on the seat yet, but a text-input protocol), and a keyboard
-    // that comes later would type nothing.
-    if (!SDL_IsTextInputActive()) {
-        SDL_StartTextInput();
-    }
+    // WM_CHAR comes from the key presses (keyboard.cpp), not from SDL's text
+    // input, whose state SDL releases and compositors keep differently: SDL 2
+    // on Wayland types text only for a keyboard the compositor has announced
+    // to the focused window, and sway 1.10 announces none that is bound after
+    // the window took the focus. Nothing here reads text events.
+    SDL_StopTextInput();
 
     // Load OpenGL and its driver now, while the start-up box is up, and not
     // when the window is created after the user has dismissed it: with Mesa's

@@ -55,7 +55,7 @@ static void TranslateKeyDown(const SDL_KeyboardEvent& key)
         flags |= (LPARAM)1 << 30;
     }
     const UINT message = IsSystemKey(key.keysym) ? WM_SYSKEYDOWN : WM_KEYDOWN;
-    PostToWindow(target, message, VirtualKey(key.keysym.sym), flags, ControlCharacters(key.keysym));
+    PostToWindow(target, message, VirtualKey(key.keysym.sym), flags, TypedCharacters(key.keysym));
 }
 
 static void TranslateKeyUp(const SDL_KeyboardEvent& key)
@@ -66,23 +66,6 @@ static void TranslateKeyUp(const SDL_KeyboardEvent& key)
     }
     PostToWindow(target, IsSystemKey(key.keysym) ? WM_SYSKEYUP : WM_KEYUP,
                  VirtualKey(key.keysym.sym), KeyFlags(key.keysym) | ((LPARAM)3 << 30));
-}
-
-// Text arrives after its key press; it rides on that press until
-// TranslateMessage turns it into WM_CHAR.
-static void TranslateTextInput(const SDL_TextInputEvent& text)
-{
-    const std::string characters = Utf8ToCp1252(text.text);
-    if (AttachToLastKeyPress(characters)) {
-        return;
-    }
-    const HWND target = KeyTarget(text.windowID);
-    if (target == nullptr) {
-        return;
-    }
-    for (char c : characters) {
-        PostToWindow(target, WM_CHAR, (WPARAM)(unsigned char)c, 1);
-    }
 }
 
 static void TranslateMouseMotion(const SDL_MouseMotionEvent& motion)
@@ -185,9 +168,6 @@ void TranslateEvent(const SDL_Event& event)
         break;
     case SDL_KEYUP:
         TranslateKeyUp(event.key);
-        break;
-    case SDL_TEXTINPUT:
-        TranslateTextInput(event.text);
         break;
     case SDL_MOUSEMOTION:
         TranslateMouseMotion(event.motion);

@@ -1,6 +1,8 @@
-// Key mapping from SDL's key symbols to virtual keys, typed control
-// characters, system keys and key-message flags.
+// Key mapping from SDL's key symbols to virtual keys, typed characters,
+// system keys and key-message flags.
 #include "platform/sdl/keyboard.h"
+
+#include "platform/sdl/backend.h"
 
 namespace sdl_backend {
 
@@ -30,12 +32,83 @@ WPARAM VirtualKey(SDL_Keycode key)
     }
 }
 
-// The character a key press types when SDL reports no text for it: control
-// characters, which SDL's text input leaves out. With Ctrl, the keys of
-// letters and of [ \ ] type the ASCII control codes, and Return a line feed.
-std::string ControlCharacters(const SDL_Keysym& key)
+// Ctrl (without Alt, which with Ctrl is AltGr) types ASCII control codes
+// with the keys of letters and of [ \ ], and nothing with the others.
+static std::string ControlCharacters(SDL_Keycode sym)
+{
+    if (sym >= SDLK_a && sym <= SDLK_z) {
+        return std::string(1, (char)(1 + (sym - SDLK_a)));
+    }
+    switch (sym) {
+    case SDLK_LEFTBRACKET:
+        return std::string(1, '\x1B');
+    case SDLK_BACKSLASH:
+        return std::string(1, '\x1C');
+    case SDLK_RIGHTBRACKET:
+        return std::string(1, '\x1D');
+    default:
+        return {};
+    }
+}
+
+// The upper case of a letter the code page has; 0 for anything else (no
+// letter, or a letter without an upper case there, such as sharp s).
+static uint32_t UpperCase(uint32_t code)
+{
+    if (code >= 'a' && code <= 'z') {
+        return code - 0x20;
+    }
+    if (code >= 0xE0 && code <= 0xFE && code != 0xF7) {
+        return code - 0x20;
+    }
+    switch (code) {
+    case 0xFF:
+        return 0x178;
+    case 0x153: // oe
+    case 0x161: // s caron
+        return code - 1;
+    case 0x17E: // z caron
+        return 0x17D;
+    default:
+        return 0;
+    }
+}
+
+// Keypad keys that type a character, and with Num Lock the digits and point.
+static char KeypadCharacter(SDL_Keycode sym, bool numLock)
+{
+    switch (sym) {
+    case SDLK_KP_DIVIDE:
+        return '/';
+    case SDLK_KP_MULTIPLY:
+        return '*';
+    case SDLK_KP_MINUS:
+        return '-';
+    case SDLK_KP_PLUS:
+        return '+';
+    case SDLK_KP_PERIOD:
+        return numLock ? '.' : 0;
+    case SDLK_KP_0:
+        return numLock ? '0' : 0;
+    default:
+        break;
+    }
+    if (numLock && sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
+        return (char)('1' + (sym - SDLK_KP_1));
+    }
+    return 0;
+}
+
+// What TranslateMessage makes of a key press. SDL's key symbol is what the
+// key types in the active layout without modifiers (a French layout's 'a' on
+// the key marked A there, a Cyrillic letter, German u umlaut); Shift and
+// Caps Lock change the case of letters. A layout's other shifted symbols
+// (Shift+1) SDL does not report with the press: those type nothing rather
+// than the wrong character. Text input (input methods) is not used.
+std::string TypedCharacters(const SDL_Keysym& key)
 {
     const bool control = (key.mod & KMOD_CTRL) && !(key.mod & KMOD_ALT);
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
     switch (key.sym) {
     case SDLK_ESCAPE:
         return std::string(1, '\x1B');
@@ -49,22 +122,33 @@ std::string ControlCharacters(const SDL_Keysym& key)
     default:
         break;
     }
-    if (!control) {
+    if (control) {
+        return ControlCharacters(key.sym);
+    }
+    if ((key.mod & KMOD_CTRL) && (key.mod & KMOD_ALT)) {
+        return {}; // AltGr's level is not in the key symbol either
+    }
+    if (key.sym & SDLK_SCANCODE_MASK) {
+        const char c = shift ? 0 : KeypadCharacter(key.sym, (key.mod & KMOD_NUM) != 0);
+        return c != 0 ? std::string(1, c) : std::string();
+    }
+    const uint32_t code = (uint32_t)key.sym;
+    if (code < 0x20 || code == 0x7F || code > 0x10FFFF) {
         return {};
     }
-    if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
-        return std::string(1, (char)(1 + (key.sym - SDLK_a)));
+    const char typed = CodePointToCp1252(code);
+    if (typed == '?' && code != '?') {
+        return std::string(1, typed); // outside the code page, as Windows converts it
     }
-    switch (key.sym) {
-    case SDLK_LEFTBRACKET:
-        return std::string(1, '\x1B');
-    case SDLK_BACKSLASH:
-        return std::string(1, '\x1C');
-    case SDLK_RIGHTBRACKET:
-        return std::string(1, '\x1D');
-    default:
+    const uint32_t upper = UpperCase(code);
+    if (upper != 0) {
+        const bool capital = shift != ((key.mod & KMOD_CAPS) != 0);
+        return std::string(1, CodePointToCp1252(capital ? upper : code));
+    }
+    if (shift && code != ' ') {
         return {};
     }
+    return std::string(1, typed);
 }
 
 // A key pressed with Alt (without Ctrl, which with Alt is AltGr on many

@@ -13,8 +13,9 @@ namespace sdl_backend {
 // The virtual-key code of a key, 0 for keys the program has no code for.
 WPARAM VirtualKey(SDL_Keycode key);
 
-// The control characters a key press types, which SDL's text input leaves out.
-std::string ControlCharacters(const SDL_Keysym& key);
+// The Windows-1252 characters a key press types (WM_CHAR, or WM_SYSCHAR for
+// a system key), from the key's symbol in the active layout and the modifiers.
+std::string TypedCharacters(const SDL_Keysym& key);
 
 // Whether the key makes WM_SYSKEYDOWN / WM_SYSKEYUP / WM_SYSCHAR.
 bool IsSystemKey(const SDL_Keysym& key);

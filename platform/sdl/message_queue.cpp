@@ -51,20 +51,6 @@ static bool IsKeyPress(UINT message)
     return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
 }
 
-bool AttachToLastKeyPress(const std::string& characters)
-{
-    for (auto it = queue.rbegin(); it != queue.rend(); ++it) {
-        if (IsKeyPress(it->msg.message)) {
-            if (it->chars.empty()) {
-                it->chars = characters;
-                return true;
-            }
-            break;
-        }
-    }
-    return false;
-}
-
 // Moves everything SDL has into the queue, without waiting.
 static void PumpEvents()
 {

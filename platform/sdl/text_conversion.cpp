@@ -40,7 +40,7 @@ std::string Cp1252ToUtf8(const char* text)
     return out;
 }
 
-static char ToCp1252(uint32_t code)
+char CodePointToCp1252(uint32_t code)
 {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
         return (char)code;
@@ -90,7 +90,7 @@ std::string Utf8ToCp1252(const char* text)
             code = (code << 6) | (*p & 0x3F);
             ++p;
         }
-        out += valid ? ToCp1252(code) : '?';
+        out += valid ? CodePointToCp1252(code) : '?';
     }
     return out;
 }

@@ -12,8 +12,6 @@ then the Wine loader and the .exe, and SHELL_VIEWER_WINESERVER names the
 wineserver of the prepared WINEPREFIX (see tests/windows/wine_prefix.sh).
 """
 import codecs
-import ctypes
-import ctypes.util
 import mmap
 import os
 import re
@@ -240,35 +238,6 @@ class XServer:
     # --- input -------------------------------------------------------------
     def key(self, *keys):
         self.run("xdotool", "key", "--delay", "30", *keys)
-
-    def bare_key(self, name):
-        """Presses and releases the key that types a key symbol without any
-        modifier. (xdotool may hold a modifier for a symbol that the keymap
-        also gives at a shifted level: on newer keymaps F4 comes with Alt.)"""
-        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        xtest = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XStringToKeysym.restype = ctypes.c_ulong
-        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                            ctypes.c_ulong]
-        display = x11.XOpenDisplay(self.display.encode())
-        if not display:
-            raise AssertionError(f"cannot open {self.display}")
-        try:
-            code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
-            if code == 0:
-                raise AssertionError(f"no key types {name}")
-            for pressed in (1, 0):
-                xtest.XTestFakeKeyEvent(display, code, pressed, 0)
-            x11.XSync(display, 0)
-        finally:
-            x11.XCloseDisplay(display)
 
     def pointer(self):
         """(x, y) of the pointer on the screen."""

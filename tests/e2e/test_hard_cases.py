@@ -69,7 +69,8 @@ class InputStormTest(unittest.TestCase):
         self.assertGreaterEqual(sent["events"], STORM_EVENTS)
         seen = pairs(report["events"])
         self.assertGreaterEqual(seen["keydown"], sent["strokes"], seen)
-        self.assertGreater(seen["text"], sent["strokes"] // 4, seen)
+        # Characters come from the key presses; SDL's text input stays off.
+        self.assertEqual(seen["text"], 0, seen)
         self.assertGreater(seen["buttondown"], sent["presses"] // 4, seen)
         self.assertGreater(seen["motion"], sent["moves"] // 4, seen)
 

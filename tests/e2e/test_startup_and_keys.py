@@ -1,4 +1,5 @@
 """Start-up, window geometry, background, key commands and the ways out."""
+import ctypes
 import os
 import re
 import signal
@@ -41,6 +42,24 @@ class StartupTest(unittest.TestCase):
                         self.assertEqual(window[2:], (50, 50, side, side))
 
 
+def set_key_symbols(server, symbols):
+    """Gives keys other symbols, as another layout does: {X keycode: (symbol,
+    shifted symbol)}."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    display = xlib.XOpenDisplay(server.display.encode())
+    if not display:
+        raise RuntimeError(f"cannot open display {server.display}")
+    try:
+        for code, pair in symbols.items():
+            keysyms = (ctypes.c_ulong * 2)(*pair)
+            xlib.XChangeKeyboardMapping(ctypes.c_void_p(display), code, 2, keysyms, 1)
+        xlib.XSync(ctypes.c_void_p(display), 0)
+    finally:
+        xlib.XCloseDisplay(ctypes.c_void_p(display))
+
+
 class KeyTest(unittest.TestCase):
     """Each command asks for exactly one frame; keys that are no command ask
     for none. The model is stopped first, so every frame is counted."""
@@ -71,6 +90,25 @@ class KeyTest(unittest.TestCase):
                     self.assertEqual(viewer.stderr, b"")
                 self.assertIsNone(server.window_titled(WINDOW_TITLE))
 
+    def test_a_command_is_the_letter_the_layout_puts_on_a_key(self):
+        # A Russian layout's letters on the keys of A, B, C, D and F (evdev
+        # keycodes 38, 56, 54, 40, 41; Cyrillic keysyms, capitals 0x20
+        # above): the one on the key of F is no command. And 'f' on the key
+        # of P (33) is.
+        russian = {38: 0x6C6, 56: 0x6C9, 54: 0x6D3, 40: 0x6D7, 41: 0x6C1}
+        symbols = {code: (small, small + 0x20) for code, small in russian.items()}
+        symbols[33] = (0x66, 0x46)
+        with XServer() as server:
+            set_key_symbols(server, symbols)
+            viewer, window = start_to_window(server)
+            with viewer:
+                stop_model(server, viewer, window)
+                self.assert_keys_draw(server, viewer, window, ["Cyrillic_a"], 0, PURPLE)
+                self.assert_keys_draw(server, viewer, window, ["shift+Cyrillic_a"], 0, PURPLE)
+                self.assert_keys_draw(server, viewer, window, ["f"], 1, DULL_RED)
+                server.key("Escape")
+                self.assertEqual(viewer.wait_exit(5), 0)
+
     def test_keys_with_alt_are_no_commands_and_ctrl_bracket_is_escape(self):
         with XServer() as server:
             viewer, window = start_to_window(server)
@@ -91,9 +129,9 @@ class KeyTest(unittest.TestCase):
             viewer, window = start_to_window(server)
             with viewer:
                 stop_model(server, viewer, window)
-                before = viewer.fence()
-                server.bare_key("F4")
-                self.assertEqual(viewer.fence(), before, "frames drawn for F4")
+                # F4 by its keycode (evdev 70): given the name, xdotool on Debian
+                # testing picks the level of F4 that needs Alt, and sends Alt+F4.
+                self.assert_keys_draw(server, viewer, window, ["70"], 0, PURPLE)
                 self.assertIsNone(viewer.process.poll(), "F4 without Alt must not close the viewer")
                 server.key("alt+F4")
                 self.assertEqual(viewer.wait_exit(5), 0)

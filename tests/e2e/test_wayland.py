@@ -68,6 +68,23 @@ class WaylandTest(unittest.TestCase):
                     self.assertEqual(viewer.wait_exit(10), 0)
                 self.assertEqual(compositor.windows(), {})
 
+    def test_keys_from_a_keyboard_there_from_the_start(self):
+        with SwayCompositor() as compositor, KeyboardOnSeat(compositor):
+            wait_for(lambda: compositor.keyboards() != [], what="the keyboard on the seat")
+            viewer = start_on_wayland(compositor)
+            with viewer:
+                viewer.take_keyboard()
+                # Shift held as a modifier: wtype's own "F" is a key of its own
+                # keymap with that symbol and no Shift, which SDL 2 reports as
+                # the key of F without Shift.
+                shift_f = ["-M", "shift", "f", "-m", "shift"]
+                for keys, colour in [(["f"], DULL_RED), (shift_f, DULL_RED), (["f"], PURPLE)]:
+                    compositor.type(*keys)
+                    viewer.sync()  # the key is handled, and any frame it asked for drawn
+                    compositor.wait_window_pixel("shell-viewer", 5, 5, colour)
+                compositor.type("-k", "Escape")
+                self.assertEqual(viewer.wait_exit(10), 0)
+
     def test_without_zenity_the_text_goes_to_standard_error_and_the_viewer_goes_on(self):
         with SwayCompositor() as compositor, tempfile.TemporaryDirectory() as empty:
             # A PATH with what the viewer itself runs, and no zenity.

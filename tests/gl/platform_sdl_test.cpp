@@ -2,7 +2,6 @@
 // display with real OpenGL.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "platform/sdl/backend.h"
@@ -255,6 +254,8 @@ TEST_F(PlatformTest, CloseRequestBecomesWmCloseAndDefaultProcessingDestroys)
 
 // Key presses as SDL reports them, and what TranslateMessage makes of them:
 // the characters and the message kinds are those Windows gives on a US layout.
+// The events go straight to the translation, not through SDL's queue, which
+// where SDL 3 serves SDL 2 converts what is pushed.
 TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
 {
     HWND window = Create();
@@ -266,30 +267,31 @@ TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
     struct Case {
         SDL_Keycode key;
         Uint16 mod;
-        const char* text;          // null: SDL sends no text for it
         UINT press;                // WM_KEYDOWN, or WM_SYSKEYDOWN for a system key
         std::vector<WPARAM> chars; // in WM_CHAR, or WM_SYSCHAR after a system key
     };
     const Case cases[] = {
-        {SDLK_f, KMOD_NONE, "f", WM_KEYDOWN, {102}},
-        {SDLK_f, KMOD_LSHIFT, "F", WM_KEYDOWN, {70}},
-        {SDLK_ESCAPE, KMOD_NONE, nullptr, WM_KEYDOWN, {27}},
-        {SDLK_RETURN, KMOD_NONE, nullptr, WM_KEYDOWN, {13}},
-        {SDLK_c, KMOD_LCTRL, nullptr, WM_KEYDOWN, {3}},
-        {SDLK_e, KMOD_NONE, "\xC3\xA9", WM_KEYDOWN, {0xE9}},
-        {SDLK_F1, KMOD_NONE, nullptr, WM_KEYDOWN, {}},
+        {SDLK_f, KMOD_NONE, WM_KEYDOWN, {102}},
+        {SDLK_f, KMOD_LSHIFT, WM_KEYDOWN, {70}},
+        {SDLK_f, KMOD_CAPS, WM_KEYDOWN, {70}},
+        {SDLK_ESCAPE, KMOD_NONE, WM_KEYDOWN, {27}},
+        {SDLK_RETURN, KMOD_NONE, WM_KEYDOWN, {13}},
+        {SDLK_c, KMOD_LCTRL, WM_KEYDOWN, {3}},
+        {0xE9, KMOD_NONE, WM_KEYDOWN, {0xE9}}, // a layout's e acute
+        {0x430, KMOD_NONE, WM_KEYDOWN, {'?'}}, // Cyrillic a: not in the code page
+        {SDLK_F1, KMOD_NONE, WM_KEYDOWN, {}},
         // Ctrl+[ types Esc, as Ctrl+\ and Ctrl+] type the next two codes.
-        {SDLK_LEFTBRACKET, KMOD_LCTRL, nullptr, WM_KEYDOWN, {27}},
-        {SDLK_BACKSLASH, KMOD_LCTRL, nullptr, WM_KEYDOWN, {28}},
-        {SDLK_RIGHTBRACKET, KMOD_RCTRL, nullptr, WM_KEYDOWN, {29}},
-        {SDLK_RETURN, KMOD_LCTRL, nullptr, WM_KEYDOWN, {10}},
-        {SDLK_TAB, KMOD_LCTRL, nullptr, WM_KEYDOWN, {}},
+        {SDLK_LEFTBRACKET, KMOD_LCTRL, WM_KEYDOWN, {27}},
+        {SDLK_BACKSLASH, KMOD_LCTRL, WM_KEYDOWN, {28}},
+        {SDLK_RIGHTBRACKET, KMOD_RCTRL, WM_KEYDOWN, {29}},
+        {SDLK_RETURN, KMOD_LCTRL, WM_KEYDOWN, {10}},
+        {SDLK_TAB, KMOD_LCTRL, WM_KEYDOWN, {}},
         // With Alt, keys are system keys: no WM_CHAR, so no key command.
-        {SDLK_f, KMOD_LALT, "f", WM_SYSKEYDOWN, {102}},
-        {SDLK_ESCAPE, KMOD_RALT, nullptr, WM_SYSKEYDOWN, {27}},
-        {SDLK_F10, KMOD_NONE, nullptr, WM_SYSKEYDOWN, {}},
+        {SDLK_f, KMOD_LALT, WM_SYSKEYDOWN, {102}},
+        {SDLK_ESCAPE, KMOD_RALT, WM_SYSKEYDOWN, {27}},
+        {SDLK_F10, KMOD_NONE, WM_SYSKEYDOWN, {}},
         // Ctrl+Alt is AltGr: an ordinary key, here typing nothing.
-        {SDLK_f, KMOD_LCTRL | KMOD_LALT, nullptr, WM_KEYDOWN, {}},
+        {SDLK_f, KMOD_LCTRL | KMOD_LALT, WM_KEYDOWN, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " mod " << c.mod);
@@ -300,14 +302,11 @@ TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
         down.key.state = SDL_PRESSED;
         down.key.keysym.sym = c.key;
         down.key.keysym.mod = c.mod;
-        SDL_PushEvent(&down);
-        if (c.text != nullptr) {
-            SDL_Event text = {};
-            text.type = SDL_TEXTINPUT;
-            text.text.windowID = id;
-            std::strcpy(text.text.text, c.text);
-            SDL_PushEvent(&text);
-        }
+        sdl_backend::TranslateEvent(down);
+        SDL_Event up = down;
+        up.type = SDL_KEYUP;
+        up.key.state = SDL_RELEASED;
+        sdl_backend::TranslateEvent(up);
         DispatchWaiting();
         const UINT charMessage = c.press == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
         const UINT otherCharMessage = c.press == WM_SYSKEYDOWN ? WM_CHAR : WM_SYSCHAR;
@@ -322,6 +321,8 @@ TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen[0].message, c.press) << "the key press comes before its character";
         EXPECT_EQ((HIWORD(seen[0].lParam) & KF_ALTDOWN) != 0, (c.mod & KMOD_ALT) != 0);
+        const UINT release = c.press == WM_SYSKEYDOWN ? WM_SYSKEYUP : WM_KEYUP;
+        EXPECT_EQ(seen.back().message, release) << "the characters come before the release";
     }
     DestroyWindow(window);
 }
