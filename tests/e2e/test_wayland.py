@@ -1,8 +1,11 @@
 """The viewer as a native Wayland client (SDL_VIDEODRIVER=wayland) of a
 headless sway: its box (zenity), its window, keys from a keyboard that came
 after the start, full screen undone, and its exit."""
+import contextlib
 import os
+import re
 import signal
+import subprocess
 import tempfile
 import time
 import unittest
@@ -12,6 +15,27 @@ from harness import (DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, child_proc
                      process_exists, wait_for)
 
 SIDE = 864
+
+
+def version(text):
+    return tuple(int(part) for part in re.findall(r"\d+", text)[:3])
+
+
+def late_keyboard_crashes_sdl():
+    """Whether SDL itself dies of the first key of a keyboard that comes
+    after the start: SDL 2.32 (SDL 2 itself; sdl2-compat is 2.32.50 and later)
+    under sway 1.10 and later, with libxkbcommon before 1.9. Sway sends such a
+    keyboard's modifiers before its keymap; SDL drops them and keeps an
+    invalid layout group, which it hands to libxkbcommon for a keyboard it
+    takes for a virtual one, and libxkbcommon reads past its array. Nothing
+    the program does reaches that path (Debian 13 has this combination)."""
+    def modversion(package):
+        return version(subprocess.run(["pkg-config", "--modversion", package],
+                                      stdout=subprocess.PIPE, text=True).stdout)
+    sway = version(subprocess.run(["sway", "--version"], stdout=subprocess.PIPE,
+                                  text=True).stdout)
+    sdl = modversion("sdl2")
+    return (2, 30) <= sdl < (2, 32, 50) and sway >= (1, 10) and modversion("xkbcommon") < (1, 9)
 
 
 def start_on_wayland(compositor, **viewer_options):
@@ -36,8 +60,15 @@ def start_on_wayland(compositor, **viewer_options):
 
 class WaylandTest(unittest.TestCase):
     def test_box_window_keys_from_a_later_keyboard_full_screen_and_escape(self):
-        with SwayCompositor() as compositor:
-            self.assertEqual(compositor.keyboards(), [], "no keyboard at the start")
+        # Where SDL dies of a later keyboard, the rest of the journey still
+        # runs, with the keyboard there from the start.
+        later = not late_keyboard_crashes_sdl()
+        with SwayCompositor() as compositor, contextlib.ExitStack() as early:
+            if later:
+                self.assertEqual(compositor.keyboards(), [], "no keyboard at the start")
+            else:
+                early.enter_context(KeyboardOnSeat(compositor))
+                wait_for(lambda: compositor.keyboards() != [], what="the keyboard on the seat")
             viewer = start_on_wayland(compositor)
             with viewer:
                 self.assertEqual(viewer.boxes_shown(), [(0, STARTUP_CAPTION, STARTUP_TEXT)])
@@ -47,7 +78,7 @@ class WaylandTest(unittest.TestCase):
                 compositor.wait_window_pixel("shell-viewer", 5, 5, PURPLE)
                 self.assertEqual(compositor.window_place("shell-viewer")[2:], (SIDE, SIDE))
 
-                with KeyboardOnSeat(compositor):
+                with KeyboardOnSeat(compositor) if later else contextlib.nullcontext():
                     viewer.take_keyboard()
                     compositor.type("f")
                     viewer.wait_swaps(viewer.sync() + 1)
