@@ -43,6 +43,7 @@ class ManagedXServer(XServer):
         try:
             # A configuration of the user's own must not change the desktop.
             self.home = tempfile.mkdtemp(prefix="window-manager-home-")
+            self.configure(os.path.join(self.home, ".config"))
             self.manager = subprocess.Popen(self.window_manager, env=self.env(
                 HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config")),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -54,6 +55,22 @@ class ManagedXServer(XServer):
             self.__exit__(None, None, None)
             raise
         return self
+
+    def configure(self, config_home):
+        """The desktop's own settings. Openbox's, as installed, but without
+        the animation of minimizing and restoring: the frame grows back over
+        a few hundred milliseconds, and until it has, part of the restored
+        window does not show however many frames the viewer has drawn."""
+        if self.window_manager[0] != "openbox":
+            return
+        with open("/etc/xdg/openbox/rc.xml") as installed:
+            settings = installed.read()
+        if "<animateIconify>yes</animateIconify>" not in settings:
+            raise AssertionError("openbox's settings no longer name animateIconify")
+        os.makedirs(os.path.join(config_home, "openbox"))
+        with open(os.path.join(config_home, "openbox", "rc.xml"), "w") as own:
+            own.write(settings.replace("<animateIconify>yes</animateIconify>",
+                                       "<animateIconify>no</animateIconify>"))
 
     def __exit__(self, *exc):
         if self.manager is not None and self.manager.poll() is None:
