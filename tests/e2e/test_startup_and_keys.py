@@ -163,7 +163,10 @@ OPENGL_FAILURES = [
     ("no GLX on the display", False, {}, True),
     # As over ssh -X: servers have indirect GLX off.
     ("GLX refuses the context (indirect rendering)", True, {"LIBGL_ALWAYS_INDIRECT": "1"}, False),
-    ("the driver cannot load", True, {"LIBGL_DRIVERS_PATH": "/nonexistent"}, False),
+    # Mesa up to 24.1 loads its driver from LIBGL_DRIVERS_PATH; later ones
+    # (Debian 13 on) have it built in and find it by GALLIUM_DRIVER.
+    ("the driver cannot load", True,
+     {"LIBGL_DRIVERS_PATH": "/nonexistent", "GALLIUM_DRIVER": "nonexistent"}, False),
     ("the OpenGL library cannot load", True, {"SDL_OPENGL_LIBRARY": "/nonexistent/libGL.so.1"},
      False),
 ]
