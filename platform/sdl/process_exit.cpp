@@ -14,8 +14,10 @@
 // windows (SDL_QUIT, which becomes WM_CLOSE) and kills the children of the
 // process: the only children are box helpers, and a box call whose helper is
 // gone returns. The box call then ends the process (see MessageBoxA). The
-// watcher goes on killing children until the process has ended, since SDL
-// tries zenity when its own box has failed.
+// watcher goes on killing children while the program makes its way out, since
+// SDL tries zenity when its own box has failed. Should the program not be out
+// after 700 ms (SDL 3 shows a box of its own, in the process, when zenity's
+// has gone), the watcher ends the process itself.
 //
 // Exit status after a request: 0 for SIGTERM, the polite request to end, and
 // 128 + the signal number for the others (SIGINT 130, SIGHUP 129), as a shell
@@ -42,6 +44,8 @@
 namespace sdl_backend {
 
 static const int requestSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// How long after a request the program may take to end by itself.
+static const int requestGraceMilliseconds = 700;
 
 static pid_t programPid = 0;
 static std::atomic<int> requestedSignal{0};
@@ -149,10 +153,18 @@ static void WatchForRequests()
             SDL_PushEvent(&quit);
         }
     }
-    for (;;) {
+    // The program itself has most of a second to reach the way out.
+    for (int waited = 0; waited < requestGraceMilliseconds; waited += 20) {
         EndChildren(false);
         usleep(20 * 1000);
     }
+    // It has not: its thread is held where no request reaches it. SDL 3 draws
+    // a box of its own, in the process, when zenity's has gone, and a first
+    // frame on a cold machine can take seconds. The process ends from here,
+    // without SDL's shut-down (its thread is inside SDL); the display
+    // connection closes with the process, and its windows with it.
+    EndChildren(true);
+    _exit(ExitStatusAfterRequests(0));
 }
 
 static void LeaveProcess()

@@ -30,8 +30,13 @@ def i3_node(server, wid):
 class TilingTest(unittest.TestCase):
     def assert_whole_picture(self, server, window):
         """The client area is the fixed square, drawn at that size: the
-        background in every corner, the shell in the middle."""
-        self.assertEqual(server.client_area(window)[2:], (SIDE, SIDE))
+        background in every corner, the shell in the middle. The window as
+        the manager has it now: i3 4.25 shows a floating window at another
+        size for a moment, and the viewer puts it back."""
+        wait_for(lambda: server.client_area(server.window_titled(window[1]) or window)[2:] ==
+                 (SIDE, SIDE), what=f"the client area {SIDE}x{SIDE} "
+                 f"(now {server.client_area(server.window_titled(window[1]) or window)[2:]})")
+        window = server.window_titled(window[1])
         shot = server.client_shot(window)
         self.assertEqual((shot.width, shot.height), (SIDE, SIDE))
         for x, y in CORNERS:

@@ -22,20 +22,18 @@ def version(text):
 
 
 def late_keyboard_crashes_sdl():
-    """Whether SDL itself dies of the first key of a keyboard that comes
-    after the start: SDL 2.32 (SDL 2 itself; sdl2-compat is 2.32.50 and later)
-    under sway 1.10 and later, with libxkbcommon before 1.9. Sway sends such a
-    keyboard's modifiers before its keymap; SDL drops them and keeps an
-    invalid layout group, which it hands to libxkbcommon for a keyboard it
-    takes for a virtual one, and libxkbcommon reads past its array. Nothing
-    the program does reaches that path (Debian 13 has this combination)."""
+    """Whether SDL itself may die of the first key of a keyboard that comes
+    after the start: SDL 2 itself (sdl2-compat is 2.32.50 and later) under
+    sway. When sway sends such a keyboard's modifiers before its keymap, SDL
+    drops them and keeps an invalid layout group, which it then hands to
+    libxkbcommon (before 1.9), and libxkbcommon reads past its array
+    (xkb_keymap_key_get_syms_by_level). Sway 1.10 (Debian 13) sends them so
+    every time; sway 1.7 (Debian 12) now and then on a busy machine. Nothing
+    the program does reaches that path; SDL 3 keeps a valid group."""
     def modversion(package):
         return version(subprocess.run(["pkg-config", "--modversion", package],
                                       stdout=subprocess.PIPE, text=True).stdout)
-    sway = version(subprocess.run(["sway", "--version"], stdout=subprocess.PIPE,
-                                  text=True).stdout)
-    sdl = modversion("sdl2")
-    return (2, 30) <= sdl < (2, 32, 50) and sway >= (1, 10) and modversion("xkbcommon") < (1, 9)
+    return modversion("sdl2") < (2, 32, 50) and modversion("xkbcommon") < (1, 9)
 
 
 def start_on_wayland(compositor, **viewer_options):
