@@ -16,7 +16,7 @@
 // gone returns. The box call then ends the process (see MessageBoxA). The
 // watcher goes on killing children while the program makes its way out, since
 // SDL tries zenity when its own box has failed. Should the program not be out
-// after 700 ms (SDL 3 shows a box of its own, in the process, when zenity's
+// after 400 ms (SDL 3 shows a box of its own, in the process, when zenity's
 // has gone), the watcher ends the process itself.
 //
 // Exit status after a request: 0 for SIGTERM, the polite request to end, and
@@ -45,7 +45,7 @@ namespace sdl_backend {
 
 static const int requestSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // How long after a request the program may take to end by itself.
-static const int requestGraceMilliseconds = 700;
+static const int requestGraceMilliseconds = 400;
 
 static pid_t programPid = 0;
 static std::atomic<int> requestedSignal{0};

@@ -30,18 +30,20 @@ def i3_node(server, wid):
 class TilingTest(unittest.TestCase):
     def assert_whole_picture(self, server, window):
         """The client area is the fixed square, drawn at that size: the
-        background in every corner, the shell in the middle. The window as
-        the manager has it now: i3 4.25 shows a floating window at another
-        size for a moment, and the viewer puts it back."""
-        wait_for(lambda: server.client_area(server.window_titled(window[1]) or window)[2:] ==
-                 (SIDE, SIDE), what=f"the client area {SIDE}x{SIDE} "
-                 f"(now {server.client_area(server.window_titled(window[1]) or window)[2:]})")
-        window = server.window_titled(window[1])
+        background in every corner, the shell in the middle. (i3 4.25 puts a
+        floating window's frame where the window asked to be, and with its
+        title bar the top rows of the client can end above the screen, where
+        the server has no pixels of it.)"""
+        window = server.window_titled(window[1]) or window
+        self.assertEqual(server.client_area(window)[2:], (SIDE, SIDE))
+        hidden = max(0, -server.client_area(window)[1])
+        self.assertLess(hidden, SIDE // 4, "most of the window on the screen")
         shot = server.client_shot(window)
-        self.assertEqual((shot.width, shot.height), (SIDE, SIDE))
+        self.assertEqual((shot.width, shot.height + hidden), (SIDE, SIDE))
         for x, y in CORNERS:
-            self.assertEqual(shot.pixel(x, y), PURPLE, f"pixel {x},{y}")
-        self.assertNotEqual(shot.pixel(SIDE // 2, SIDE // 2), PURPLE, "the shell in the middle")
+            self.assertEqual(shot.pixel(x, max(0, y - hidden)), PURPLE, f"pixel {x},{y}")
+        self.assertNotEqual(shot.pixel(SIDE // 2, SIDE // 2 - hidden), PURPLE,
+                            "the shell in the middle")
 
     def fog_and_escape(self, server, viewer, window):
         server.key("f")
