@@ -10,6 +10,7 @@
 #include "render/rotation_orthonormalize.h"
 #include "render/viewer_context.h"
 #include "state/viewer_state.h"
+#include "tests/support/display_list_states.h"
 #include "tests/support/rotation_matrix.h"
 #include "tests/support/viewer_state_fixture.h"
 
@@ -476,25 +477,10 @@ TEST_F(RenderedPixels, DisplayListDrawsExactlyThePixelsOfImmediateMode)
     ASSERT_NE(list, 0u);
     EXPECT_TRUE(glIsList(list));
 
-    // 37 degrees about a skew axis: no pixel lands on a pixel of another view.
-    const std::array<double, 16> skew = AxisAngleRotation(37.0, 0.3, -0.5, 0.8);
-    float turned[16];
-    for (int i = 0; i < 16; ++i) turned[i] = static_cast<float>(skew[i]);
-    const struct {
-        const char* what;
-        int fogEnabled, wireframeEnabled;
-        const float* rotation;
-    } states[] = {
-        {"at rest", 0, 0, identity},
-        {"fog", 1, 0, identity},
-        {"wireframe", 0, 1, identity},
-        {"turned", 0, 0, turned},
-        {"fog, wireframe, turned", 1, 1, turned},
-    };
-    for (const auto& state : states) {
+    for (const DisplayListState& state : displayListStates) {
         viewerState.fogEnabled = state.fogEnabled;
         viewerState.wireframeEnabled = state.wireframeEnabled;
-        SetRotation(state.rotation);
+        SetRotation(DisplayListStateRotation(state).data());
         viewerState.meshList = list;
         const Image listed = Frame();
         viewerState.meshList = 0;

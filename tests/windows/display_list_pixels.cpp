@@ -9,8 +9,8 @@
 #include "render/frame_rendering.h"
 #include "render/viewer_context.h"
 #include "state/viewer_state.h"
+#include "tests/support/display_list_states.h"
 
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -55,32 +55,6 @@ std::vector<unsigned char> Frame()
     return swapped;
 }
 
-// 37 degrees about the skew axis (0.3, -0.5, 0.8), in GL's column order.
-void SkewTurn(float m[16])
-{
-    const double angle = 37.0 * 3.14159265358979323846 / 180.0;
-    const double length = std::sqrt(0.3 * 0.3 + 0.5 * 0.5 + 0.8 * 0.8);
-    const double x = 0.3 / length, y = -0.5 / length, z = 0.8 / length;
-    const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
-    const double r[16] = {t * x * x + c,
-                          t * x * y + s * z,
-                          t * x * z - s * y,
-                          0,
-                          t * x * y - s * z,
-                          t * y * y + c,
-                          t * y * z + s * x,
-                          0,
-                          t * x * z + s * y,
-                          t * y * z - s * x,
-                          t * z * z + c,
-                          0,
-                          0,
-                          0,
-                          0,
-                          1};
-    for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(r[i]);
-}
-
 } // namespace
 
 // The import slot of gdi32's SwapBuffers that the frame code calls through:
@@ -112,26 +86,13 @@ int main()
 
     glGetIntegerv(GL_VIEWPORT, viewport);
     const int width = viewport[2], height = viewport[3];
-    float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    float turned[16];
-    SkewTurn(turned);
-    const struct {
-        const char* what;
-        int fogEnabled, wireframeEnabled;
-        const float* rotation;
-    } states[] = {
-        {"at rest", 0, 0, identity},
-        {"fog", 1, 0, identity},
-        {"wireframe", 0, 1, identity},
-        {"turned", 0, 0, turned},
-        {"fog, wireframe, turned", 1, 1, turned},
-    };
     viewerState.rotationActive = 0;
     int failures = 0;
-    for (const auto& state : states) {
+    for (const DisplayListState& state : displayListStates) {
         viewerState.fogEnabled = state.fogEnabled;
         viewerState.wireframeEnabled = state.wireframeEnabled;
-        for (int i = 0; i < 16; ++i) viewerState.modelRotation[i] = state.rotation[i];
+        const std::array<float, 16> rotation = DisplayListStateRotation(state);
+        for (int i = 0; i < 16; ++i) viewerState.modelRotation[i] = rotation[i];
         viewerState.meshList = list;
         const std::vector<unsigned char> listed = Frame();
         viewerState.meshList = 0;
