@@ -2,6 +2,9 @@
 
 #include "model/mesh_model.h"
 
-// Sends the given mesh as one batch of immediate-mode triangles; DrawMesh is
-// this applied to the built-in mesh.
+// Sends the given mesh as one batch of immediate-mode triangles.
 void DrawMeshModel(const MeshModel* model);
+
+// Sends the built-in mesh so. The viewer sends it once per context, into a
+// display list (CompileMeshList).
+void DrawMesh(void);

@@ -24,7 +24,3 @@ extern const Vec3 meshVertices[90744];
 extern const Vec3 meshNormals[15125];
 extern const MeshTriangle meshTriangles[30248];
 extern const MeshModel embeddedMesh;
-
-// Sends the whole mesh as one batch of immediate-mode triangles. The viewer
-// sends it once per context, into a display list (CompileMeshList).
-void DrawMesh(void);

@@ -275,6 +275,7 @@ struct LOGPALETTE {
 // Resources. On Windows the linker puts them into the module; here the build
 // turns each resource file into bytes in this table (resources/), which ends
 // with an entry of id 0. LoadIconA reads an icon file (.ico) from it by id.
+// The program's name comes with them.
 struct PlatformResource {
     WORD id;
     const BYTE* bytes;
@@ -286,6 +287,10 @@ struct PlatformResource {
 extern "C" {
 
 extern const PlatformResource platformResources[];
+// The program's name, given with its resources: the backend starts its own
+// lines on standard error with it, and desktops know the program's windows by
+// it (X11 WM_CLASS, Wayland app id).
+extern const char platformProgramName[];
 
 // The program's entry point; the backend's main() calls it.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

@@ -1,6 +1,6 @@
 #include "render/frame_rendering.h"
 
-#include "model/mesh_model.h"
+#include "model/draw_mesh_model.h"
 #include "platform/platform.h"
 #include "render/rotation_orthonormalize.h"
 #include "state/viewer_state.h"

@@ -1,7 +1,13 @@
 # Writes the program's resource table (see PlatformResource in
-# platform/platform.h): each resource file's bytes as an array, by id.
+# platform/platform.h): each resource file's bytes as an array, by id, and the
+# program's name.
 #
-# cmake -DOUTPUT=table.cpp -DRESOURCES="101=icon.ico;102=other.ico" -P embed_resources.cmake
+# cmake -DOUTPUT=table.cpp -DNAME=program -DRESOURCES="101=icon.ico;102=other.ico"
+#       -P embed_resources.cmake
+
+if(NOT NAME MATCHES "^[A-Za-z0-9._-]+$")
+  message(FATAL_ERROR "the program's name is letters, digits, '.', '_' and '-', not '${NAME}'")
+endif()
 
 set(arrays "")
 set(entries "")
@@ -34,4 +40,5 @@ file(WRITE "${OUTPUT}"
   "const PlatformResource platformResources[] = {\n"
   "${entries}"
   "    {0, nullptr, 0},\n"
-  "};\n")
+  "};\n\n"
+  "const char platformProgramName[] = \"${NAME}\";\n")

@@ -4,7 +4,9 @@
 #include <SDL.h>
 
 #include <deque>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -60,10 +62,65 @@ struct QueuedMessage {
     std::string chars; // Windows-1252 characters typed with this key press
 };
 
+struct _XDisplay; // Xlib's Display, which this header does not include
+
 namespace sdl_backend {
 
+// Everything the backend keeps between calls, in one record: the program's
+// process has one (backend_state.cpp), and tests put it back as they found it
+// with ResetBackendState. Each part is read and written only by the file
+// named beside it. Kept out: what belongs to the process rather than to the
+// backend's windows and queue, that is Xlib's handler chain (x11_errors.cpp)
+// and the termination requests that a signal handler notes
+// (process_exit.cpp).
+struct BackendState {
+    // windows.cpp: registered classes and live windows, for handle checks and
+    // event routing.
+    std::vector<std::unique_ptr<WindowClass>> classes;
+    std::vector<PlatformWindow*> windows;
+    HWND activeWindow = nullptr;
+    HWND captureWindow = nullptr;
+
+    // message_queue.cpp: the thread's queue, the quit message, and the key
+    // press most recently retrieved, for TranslateMessage.
+    std::deque<QueuedMessage> queue;
+    bool quitPosted = false;
+    int quitCode = 0;
+    QueuedMessage lastKeyPress = {};
+    bool lastKeyPressPending = false;
+
+    // pixel_formats.cpp: the formats granted so far (format n is entry n-1),
+    // and the logical palettes.
+    std::vector<PIXELFORMATDESCRIPTOR> formats;
+    std::vector<std::unique_ptr<PlatformPalette>> palettes;
+
+    // gl_contexts.cpp: live rendering contexts.
+    std::vector<PlatformGLContext*> glContexts;
+
+    // icons.cpp: icons decoded so far by resource id. Like Windows' shared
+    // icons they are never destroyed.
+    std::vector<std::pair<WORD, PlatformIcon*>> icons;
+
+    // x11_errors.cpp: SDL's X connection once known, the spans that hold
+    // errors, whether the process is on its way out, and the X ids of the
+    // native windows destroyed so far (a handful in a program's life).
+    _XDisplay* sdlDisplay = nullptr;
+    int holdingDepth = 0;
+    int heldErrors = 0;
+    bool ending = false;
+    std::vector<unsigned long> destroyedWindows;
+};
+
+// Never destroyed, so that what it holds is still there (and reachable) when
+// the way out shuts SDL down after every static object has gone.
+extern BackendState& backend;
+
+// Destroys every window, context and palette, forgets classes, formats and
+// queued messages, and drops the events SDL still holds: the backend as the
+// entry point first finds it. Icons stay, as they do on Windows.
+void ResetBackendState();
+
 // Live windows, for handle checks and event routing.
-std::vector<PlatformWindow*>& Windows();
 bool IsWindow(HWND window);
 PlatformWindow* WindowFromSdlId(Uint32 id);
 PlatformWindow* WindowOfDC(HDC dc);

@@ -29,9 +29,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         // a font). The text still has to reach someone, and nobody may take
         // it for a box that was shown and dismissed: 0 is failure.
         std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
-        std::fprintf(stderr,
-                     "shell-viewer: no message box could be shown (%s): its text is above\n",
-                     SDL_GetError());
+        std::fprintf(stderr, "%s: no message box could be shown (%s): its text is above\n",
+                     platformProgramName, SDL_GetError());
         return 0;
     }
     ActivateWindow(ActiveWindow());

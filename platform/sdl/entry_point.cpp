@@ -29,22 +29,22 @@ static bool IsSet(const char* variable)
 
 static int FailNoDisplay(void)
 {
-    std::fprintf(stderr, "shell-viewer: cannot open a display: no X server or Wayland compositor "
-                         "answers (check DISPLAY and WAYLAND_DISPLAY)\n");
+    std::fprintf(stderr,
+                 "%s: cannot open a display: no X server or Wayland compositor answers (check "
+                 "DISPLAY and WAYLAND_DISPLAY)\n",
+                 platformProgramName);
     return 1;
 }
 
-// The name desktops match against the desktop entry (shell-viewer.desktop,
+// Desktops match the program's name against the desktop entry (its file name,
 // StartupWMClass) to show the program's icon and group its windows. SDL 2.26
 // reads it only from these environment variables, not from hints; without
 // them it takes the executable's file name, which a renamed copy changes.
-static const char desktopName[] = "shell-viewer";
-
 static void NameForDesktop(void)
 {
     // A name the user chose stays.
-    setenv("SDL_VIDEO_X11_WMCLASS", desktopName, 0);     // X11: WM_CLASS
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktopName, 0); // Wayland: the app id
+    setenv("SDL_VIDEO_X11_WMCLASS", platformProgramName, 0);     // X11: WM_CLASS
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", platformProgramName, 0); // Wayland: the app id
 }
 
 int main(int argc, char** argv)

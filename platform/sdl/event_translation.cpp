@@ -130,7 +130,7 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event)
 // A signal: close every window as its frame would.
 static void TranslateQuit()
 {
-    for (PlatformWindow* window : Windows()) {
+    for (PlatformWindow* window : backend.windows) {
         PostToWindow(window, WM_CLOSE, 0, 0);
     }
 }
@@ -139,7 +139,7 @@ static void TranslateQuit()
 // screen, may leave its size as it is; the window hears of it as of a sizing.
 static void TranslateStateChange(const SDL_Event& event)
 {
-    for (PlatformWindow* window : Windows()) {
+    for (PlatformWindow* window : backend.windows) {
         if (window->sdl != nullptr && EntersWindowManagerSizing(event, window->sdl)) {
             int width = 0;
             int height = 0;

@@ -3,15 +3,9 @@
 
 using namespace sdl_backend;
 
-static std::vector<PlatformGLContext*>& Contexts()
-{
-    static std::vector<PlatformGLContext*> contexts;
-    return contexts;
-}
-
 static bool IsContext(HGLRC context)
 {
-    for (PlatformGLContext* candidate : Contexts()) {
+    for (PlatformGLContext* candidate : backend.glContexts) {
         if (candidate == context) {
             return true;
         }
@@ -38,7 +32,7 @@ HGLRC WINAPI wglCreateContext(HDC dc)
         }
     }
     auto* context = new PlatformGLContext{made, window};
-    Contexts().push_back(context);
+    backend.glContexts.push_back(context);
     return context;
 }
 
@@ -63,7 +57,7 @@ BOOL WINAPI wglDeleteContext(HGLRC context)
         SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     }
     SDL_GL_DeleteContext(context->context);
-    auto& all = Contexts();
+    auto& all = backend.glContexts;
     for (auto it = all.begin(); it != all.end(); ++it) {
         if (*it == context) {
             all.erase(it);

@@ -201,8 +201,8 @@ SDL_Surface* DecodeIconFile(const BYTE* data, size_t size)
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
 {
     // Icons are decoded once and, like Windows' shared icons, kept for the
-    // life of the process (never destroyed, so still reachable at exit).
-    static auto& loaded = *new std::vector<std::pair<WORD, PlatformIcon*>>;
+    // life of the process.
+    auto& loaded = sdl_backend::backend.icons;
 
     if (instance == nullptr || !IS_INTRESOURCE(name)) {
         return nullptr; // no system icons; the program names its icons by number

@@ -10,18 +10,10 @@
 
 namespace sdl_backend {
 
-static std::deque<QueuedMessage> queue;
-static bool quitPosted = false;
-static int quitCode = 0;
-
-// The key press most recently retrieved, for TranslateMessage.
-static QueuedMessage lastKeyPress;
-static bool lastKeyPressPending = false;
-
 void DiscardMessagesFor(HWND window)
 {
-    for (auto it = queue.begin(); it != queue.end();) {
-        it = (it->msg.hwnd == window) ? queue.erase(it) : it + 1;
+    for (auto it = backend.queue.begin(); it != backend.queue.end();) {
+        it = (it->msg.hwnd == window) ? backend.queue.erase(it) : it + 1;
     }
 }
 
@@ -43,7 +35,8 @@ static MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string typed)
 {
-    queue.push_back(QueuedMessage{MakeMessage(window, message, wParam, lParam), std::move(typed)});
+    backend.queue.push_back(
+        QueuedMessage{MakeMessage(window, message, wParam, lParam), std::move(typed)});
 }
 
 static bool IsKeyPress(UINT message)
@@ -62,7 +55,7 @@ static void PumpEvents()
 
 static HWND WindowNeedingPaint()
 {
-    for (PlatformWindow* window : Windows()) {
+    for (PlatformWindow* window : backend.windows) {
         if (window->visible && window->needsPaint) {
             return window;
         }
@@ -73,12 +66,12 @@ static HWND WindowNeedingPaint()
 // The next message without removing anything; false when there is none.
 static bool NextMessage(MSG* msg)
 {
-    if (!queue.empty()) {
-        *msg = queue.front().msg;
+    if (!backend.queue.empty()) {
+        *msg = backend.queue.front().msg;
         return true;
     }
-    if (quitPosted) {
-        *msg = MakeMessage(nullptr, WM_QUIT, (WPARAM)quitCode, 0);
+    if (backend.quitPosted) {
+        *msg = MakeMessage(nullptr, WM_QUIT, (WPARAM)backend.quitCode, 0);
         return true;
     }
     if (const HWND window = WindowNeedingPaint()) {
@@ -90,30 +83,31 @@ static bool NextMessage(MSG* msg)
 
 static void RemoveMessage(const MSG& msg)
 {
-    if (!queue.empty()) {
-        lastKeyPressPending = IsKeyPress(queue.front().msg.message);
-        if (lastKeyPressPending) {
-            lastKeyPress = queue.front();
+    if (!backend.queue.empty()) {
+        backend.lastKeyPressPending = IsKeyPress(backend.queue.front().msg.message);
+        if (backend.lastKeyPressPending) {
+            backend.lastKeyPress = backend.queue.front();
         }
-        queue.pop_front();
+        backend.queue.pop_front();
     } else if (msg.message == WM_QUIT) {
-        quitPosted = false;
+        backend.quitPosted = false;
     }
     // A paint stays until BeginPaint validates the window.
 }
 
 static bool TranslateKeyPress(const MSG& msg)
 {
-    if (!lastKeyPressPending || !IsKeyPress(msg.message) || msg.hwnd != lastKeyPress.msg.hwnd ||
-        msg.time != lastKeyPress.msg.time || msg.lParam != lastKeyPress.msg.lParam) {
+    if (!backend.lastKeyPressPending || !IsKeyPress(msg.message) ||
+        msg.hwnd != backend.lastKeyPress.msg.hwnd || msg.time != backend.lastKeyPress.msg.time ||
+        msg.lParam != backend.lastKeyPress.msg.lParam) {
         return false;
     }
-    lastKeyPressPending = false;
-    const std::string& chars = lastKeyPress.chars;
+    backend.lastKeyPressPending = false;
+    const std::string& chars = backend.lastKeyPress.chars;
     const UINT charMessage = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // The characters come next, before anything queued after the key.
     for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
-        queue.push_front(QueuedMessage{
+        backend.queue.push_front(QueuedMessage{
             MakeMessage(msg.hwnd, charMessage, (WPARAM)(unsigned char)*it, msg.lParam), {}});
     }
     return !chars.empty();
@@ -121,8 +115,8 @@ static bool TranslateKeyPress(const MSG& msg)
 
 static void PostQuit(int exitCode)
 {
-    quitPosted = true;
-    quitCode = exitCode;
+    backend.quitPosted = true;
+    backend.quitCode = exitCode;
 }
 
 // True when the program shows windows and the window system shows none of
@@ -130,7 +124,7 @@ static void PostQuit(int exitCode)
 static bool ShownWindowsAllHidden()
 {
     bool anyShown = false;
-    for (PlatformWindow* window : Windows()) {
+    for (PlatformWindow* window : backend.windows) {
         if (!window->visible || window->sdl == nullptr) {
             continue; // hidden by the program itself
         }

@@ -12,25 +12,9 @@
 
 namespace sdl_backend {
 
-struct RealizedFormat {
-    PIXELFORMATDESCRIPTOR descriptor;
-};
-
-static std::vector<RealizedFormat>& Formats()
-{
-    static std::vector<RealizedFormat> formats;
-    return formats;
-}
-
-static std::vector<std::unique_ptr<PlatformPalette>>& Palettes()
-{
-    static std::vector<std::unique_ptr<PlatformPalette>> palettes;
-    return palettes;
-}
-
 static bool IsPalette(HGDIOBJ object)
 {
-    for (const auto& palette : Palettes()) {
+    for (const auto& palette : backend.palettes) {
         if (palette.get() == object) {
             return true;
         }
@@ -160,16 +144,16 @@ static int RealizeFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& re
         return 0;
     }
 
-    auto& formats = Formats();
+    auto& formats = backend.formats;
     int index = 0;
     for (size_t i = 0; i < formats.size(); ++i) {
-        if (std::equal((const BYTE*)&formats[i].descriptor,
-                       (const BYTE*)(&formats[i].descriptor + 1), (const BYTE*)&granted)) {
+        if (std::equal((const BYTE*)&formats[i], (const BYTE*)(&formats[i] + 1),
+                       (const BYTE*)&granted)) {
             index = (int)i + 1;
         }
     }
     if (index == 0) {
-        formats.push_back(RealizedFormat{granted});
+        formats.push_back(granted);
         index = (int)formats.size();
     }
     window->realizedFormat = index;
@@ -211,7 +195,7 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd)
 BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd)
 {
     PlatformWindow* window = WindowOfDC(dc);
-    if (window == nullptr || format < 1 || format > (int)Formats().size()) {
+    if (window == nullptr || format < 1 || format > (int)backend.formats.size()) {
         return FALSE;
     }
     if (window->pixelFormat != 0) {
@@ -220,8 +204,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd)
     if (window->realizedFormat != format) {
         // A format realised for another window: realise it here and insist on
         // getting the same.
-        if (RealizeFormat(window, pfd != nullptr ? *pfd : Formats()[format - 1].descriptor) !=
-            format) {
+        if (RealizeFormat(window, pfd != nullptr ? *pfd : backend.formats[format - 1]) != format) {
             return FALSE;
         }
     }
@@ -237,12 +220,12 @@ int WINAPI GetPixelFormat(HDC dc)
 
 int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* pfd)
 {
-    const int count = (int)Formats().size();
+    const int count = (int)backend.formats.size();
     if (WindowOfDC(dc) == nullptr || format < 1 || format > count) {
         return 0;
     }
     if (pfd != nullptr && bytes >= sizeof(PIXELFORMATDESCRIPTOR)) {
-        *pfd = Formats()[format - 1].descriptor;
+        *pfd = backend.formats[format - 1];
     }
     return count;
 }
@@ -254,8 +237,8 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette)
     }
     auto created = std::make_unique<PlatformPalette>();
     created->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
-    Palettes().push_back(std::move(created));
-    return Palettes().back().get();
+    backend.palettes.push_back(std::move(created));
+    return backend.palettes.back().get();
 }
 
 HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground)

@@ -11,30 +11,15 @@
 
 namespace sdl_backend {
 
-static std::vector<std::unique_ptr<WindowClass>>& Classes()
-{
-    static std::vector<std::unique_ptr<WindowClass>> classes;
-    return classes;
-}
-
-std::vector<PlatformWindow*>& Windows()
-{
-    static std::vector<PlatformWindow*> windows;
-    return windows;
-}
-
-static HWND activeWindow = nullptr;
-static HWND captureWindow = nullptr;
-
 bool IsWindow(HWND window)
 {
-    const auto& all = Windows();
+    const auto& all = backend.windows;
     return window != nullptr && std::find(all.begin(), all.end(), window) != all.end();
 }
 
 PlatformWindow* WindowFromSdlId(Uint32 id)
 {
-    for (PlatformWindow* window : Windows()) {
+    for (PlatformWindow* window : backend.windows) {
         if (window->sdl != nullptr && SDL_GetWindowID(window->sdl) == id) {
             return window;
         }
@@ -44,7 +29,7 @@ PlatformWindow* WindowFromSdlId(Uint32 id)
 
 PlatformWindow* WindowOfDC(HDC dc)
 {
-    for (PlatformWindow* window : Windows()) {
+    for (PlatformWindow* window : backend.windows) {
         if (&window->dc == dc) {
             return window;
         }
@@ -72,7 +57,7 @@ void ActivateWindow(HWND window)
     if (!IsWindow(window) || !window->visible) {
         return;
     }
-    activeWindow = window;
+    backend.activeWindow = window;
     // Without a window manager nobody hands the focus back after a dialog.
     FocusWindow(window->sdl);
 }
@@ -80,18 +65,18 @@ void ActivateWindow(HWND window)
 void NoteActiveWindow(HWND window)
 {
     if (IsWindow(window)) {
-        activeWindow = window;
+        backend.activeWindow = window;
     }
 }
 
 HWND CaptureWindow()
 {
-    return IsWindow(captureWindow) ? captureWindow : nullptr;
+    return IsWindow(backend.captureWindow) ? backend.captureWindow : nullptr;
 }
 
 HWND ActiveWindow()
 {
-    return IsWindow(activeWindow) ? activeWindow : nullptr;
+    return IsWindow(backend.activeWindow) ? backend.activeWindow : nullptr;
 }
 
 static Uint32 NativeFlags(bool forOpenGL)
@@ -174,7 +159,7 @@ WORD WINAPI RegisterClassA(const WNDCLASSA* wndClass)
         wndClass->lpfnWndProc == nullptr) {
         return 0;
     }
-    for (const auto& existing : Classes()) {
+    for (const auto& existing : backend.classes) {
         if (strcasecmp(existing->name.c_str(), wndClass->lpszClassName) == 0) {
             return 0; // already registered
         }
@@ -184,8 +169,8 @@ WORD WINAPI RegisterClassA(const WNDCLASSA* wndClass)
     added->info = *wndClass;
     added->info.lpszClassName = added->name.c_str();
     added->info.lpszMenuName = nullptr;
-    Classes().push_back(std::move(added));
-    return (WORD)(0xC000 + Classes().size());
+    backend.classes.push_back(std::move(added));
+    return (WORD)(0xC000 + backend.classes.size());
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
@@ -209,7 +194,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         return nullptr; // top-level windows without menus only
     }
     const WindowClass* windowClass = nullptr;
-    for (const auto& candidate : Classes()) {
+    for (const auto& candidate : backend.classes) {
         if (strcasecmp(candidate->name.c_str(), className) == 0) {
             windowClass = candidate.get();
         }
@@ -228,7 +213,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     window->height = std::max(height, 1);
     window->dc.window = window;
     // The native window comes later: its visual depends on the pixel format.
-    Windows().push_back(window);
+    backend.windows.push_back(window);
 
     if (SendToWindow(window, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(window);
@@ -286,7 +271,7 @@ BOOL WINAPI DestroyWindow(HWND window)
     if (!IsWindow(window)) {
         return FALSE;
     }
-    if (captureWindow == window) {
+    if (backend.captureWindow == window) {
         ReleaseCapture();
     }
     if (window->visible) {
@@ -296,10 +281,10 @@ BOOL WINAPI DestroyWindow(HWND window)
     SendToWindow(window, WM_DESTROY, 0, 0);
 
     DiscardMessagesFor(window);
-    auto& all = Windows();
+    auto& all = backend.windows;
     all.erase(std::remove(all.begin(), all.end(), window), all.end());
-    if (activeWindow == window) {
-        activeWindow = nullptr;
+    if (backend.activeWindow == window) {
+        backend.activeWindow = nullptr;
     }
     ReleaseWindowResources(window);
     delete window;
@@ -414,11 +399,11 @@ BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint)
 
 HWND WINAPI SetCapture(HWND window)
 {
-    const HWND previous = captureWindow;
+    const HWND previous = backend.captureWindow;
     if (!IsWindow(window)) {
         return previous;
     }
-    captureWindow = window;
+    backend.captureWindow = window;
     // Moves and the release keep coming while the pointer is outside.
     SDL_CaptureMouse(SDL_TRUE);
     return previous;
@@ -426,8 +411,8 @@ HWND WINAPI SetCapture(HWND window)
 
 BOOL WINAPI ReleaseCapture(void)
 {
-    if (captureWindow != nullptr) {
-        captureWindow = nullptr;
+    if (backend.captureWindow != nullptr) {
+        backend.captureWindow = nullptr;
         SDL_CaptureMouse(SDL_FALSE);
     }
     return TRUE;

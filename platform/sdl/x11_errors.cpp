@@ -25,7 +25,6 @@
 // arrive while SDL closes its connections.
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,39 +32,34 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sdl/backend.h"
 #include "platform/sdl/x11_errors.h"
 
 namespace sdl_backend {
 
+// Xlib's handlers are the process's, whatever becomes of the backend's state.
 static bool installed = false;
 static XErrorHandler previousErrorHandler = nullptr;
 static XIOErrorHandler previousIOErrorHandler = nullptr;
-static Display* sdlDisplay = nullptr; // SDL's connection, once known
-static int holdingDepth = 0;
-static int heldErrors = 0;
-static bool ending = false;
 
-// X ids of the native windows destroyed so far; a handful in a program's life.
-static std::vector<XID>& DestroyedWindows()
-{
-    static std::vector<XID> windows;
-    return windows;
-}
+// The request code of XSendEvent (X_SendEvent in <X11/Xproto.h>, whose
+// Xmd.h defines BOOL as the platform contract does).
+static const int sendEventRequest = 25;
 
 static bool IsLateWakeUp(const XErrorEvent* error)
 {
-    const auto& destroyed = DestroyedWindows();
-    return error->error_code == BadWindow && error->request_code == X_SendEvent &&
+    const auto& destroyed = backend.destroyedWindows;
+    return error->error_code == BadWindow && error->request_code == sendEventRequest &&
            std::find(destroyed.begin(), destroyed.end(), error->resourceid) != destroyed.end();
 }
 
 static int OnXError(Display* display, XErrorEvent* error)
 {
-    if (ending || IsLateWakeUp(error)) {
+    if (backend.ending || IsLateWakeUp(error)) {
         return 0;
     }
-    if (holdingDepth > 0 && display == sdlDisplay) {
-        ++heldErrors;
+    if (backend.holdingDepth > 0 && display == backend.sdlDisplay) {
+        ++backend.heldErrors;
         return 0;
     }
     return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
@@ -75,7 +69,7 @@ static int OnXError(Display* display, XErrorEvent* error)
 // connection any more, so no exit handlers run either.
 [[noreturn]] static int OnXIOError(Display* display)
 {
-    std::fprintf(stderr, "shell-viewer: lost the connection to the display %s\n",
+    std::fprintf(stderr, "%s: lost the connection to the display %s\n", platformProgramName,
                  DisplayString(display));
     _exit(1);
 }
@@ -88,9 +82,9 @@ void InstallX11ErrorHandlers()
     previousErrorHandler = XSetErrorHandler(OnXError);
     previousIOErrorHandler = XSetIOErrorHandler(OnXIOError);
     installed = true;
-    sdlDisplay = nullptr;
-    holdingDepth = 0;
-    ending = false;
+    backend.sdlDisplay = nullptr;
+    backend.holdingDepth = 0;
+    backend.ending = false;
 }
 
 void KeepX11ErrorHandlersFor(const char* videoDriver)
@@ -101,15 +95,15 @@ void KeepX11ErrorHandlersFor(const char* videoDriver)
     XSetErrorHandler(previousErrorHandler);
     XSetIOErrorHandler(previousIOErrorHandler);
     installed = false;
-    sdlDisplay = nullptr;
+    backend.sdlDisplay = nullptr;
 }
 
 // SDL names its connection only through a window's system information: a
 // hidden window made and destroyed for the purpose tells it.
 static Display* SdlDisplay()
 {
-    if (sdlDisplay != nullptr) {
-        return sdlDisplay;
+    if (backend.sdlDisplay != nullptr) {
+        return backend.sdlDisplay;
     }
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
     if (probe == nullptr) {
@@ -118,11 +112,11 @@ static Display* SdlDisplay()
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11) {
-        sdlDisplay = info.info.x11.display;
+        backend.sdlDisplay = info.info.x11.display;
     }
     NoteNativeWindowDestroyed(probe);
     SDL_DestroyWindow(probe);
-    return sdlDisplay;
+    return backend.sdlDisplay;
 }
 
 void HoldX11Errors()
@@ -130,30 +124,30 @@ void HoldX11Errors()
     if (!installed) {
         return;
     }
-    if (holdingDepth++ == 0) {
+    if (backend.holdingDepth++ == 0) {
         SdlDisplay();
-        heldErrors = 0;
+        backend.heldErrors = 0;
     }
 }
 
 int EndHoldingX11Errors()
 {
-    if (!installed || holdingDepth == 0) {
+    if (!installed || backend.holdingDepth == 0) {
         return 0;
     }
-    if (holdingDepth == 1) {
+    if (backend.holdingDepth == 1) {
         // The answers to every request made meanwhile, errors included.
-        if (sdlDisplay != nullptr) {
-            XSync(sdlDisplay, False);
+        if (backend.sdlDisplay != nullptr) {
+            XSync(backend.sdlDisplay, False);
         }
     }
-    --holdingDepth;
-    return heldErrors;
+    --backend.holdingDepth;
+    return backend.heldErrors;
 }
 
 void DropX11ErrorsFromNowOn()
 {
-    ending = true;
+    backend.ending = true;
 }
 
 void NoteNativeWindowDestroyed(SDL_Window* window)
@@ -164,7 +158,7 @@ void NoteNativeWindowDestroyed(SDL_Window* window)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-        DestroyedWindows().push_back(info.info.x11.window);
+        backend.destroyedWindows.push_back(info.info.x11.window);
     }
 }
 

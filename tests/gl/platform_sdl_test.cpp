@@ -46,11 +46,6 @@ public:
         // tools/test.sh provides a private Xvfb when there is no display.
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0)
             << SDL_GetError() << " (these tests need an X DISPLAY)";
-        WNDCLASSA windowClass = {};
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = RecordingProc;
-        windowClass.lpszClassName = "PlatformTest";
-        ASSERT_NE(RegisterClassA(&windowClass), 0);
     }
     void TearDown() override { SDL_Quit(); }
 };
@@ -59,14 +54,20 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new SdlEnvir
 
 class PlatformTest : public ::testing::Test {
 protected:
+    // Each test finds the backend as the program does at its start: no
+    // windows, classes or formats, nothing queued.
     void SetUp() override
     {
+        sdl_backend::ResetBackendState();
         seen.clear();
         resizeBackOnSize = false;
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        WNDCLASSA windowClass = {};
+        windowClass.style = CS_OWNDC;
+        windowClass.lpfnWndProc = RecordingProc;
+        windowClass.lpszClassName = "PlatformTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
     }
+    void TearDown() override { sdl_backend::ResetBackendState(); }
 
     HWND Create(int width = 300, int height = 200)
     {

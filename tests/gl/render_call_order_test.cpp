@@ -3,7 +3,7 @@
 
 #include "gl_call_recorder.h"
 
-#include "model/mesh_model.h"
+#include "model/draw_mesh_model.h"
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
 #include "render/scene_setup.h"

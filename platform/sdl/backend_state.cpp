@@ -1,0 +1,43 @@
+// The backend's one state record, and putting it back as it was.
+#include "platform/sdl/backend.h"
+
+namespace sdl_backend {
+
+BackendState& backend = *new BackendState;
+
+void ResetBackendState()
+{
+    // Contexts before the windows they draw to; destroying a window also
+    // gives up its capture and the messages queued for it.
+    while (!backend.glContexts.empty()) {
+        wglDeleteContext(backend.glContexts.back());
+    }
+    while (!backend.windows.empty()) {
+        DestroyWindow(backend.windows.back());
+    }
+    backend.classes.clear();
+    backend.activeWindow = nullptr;
+    backend.captureWindow = nullptr;
+
+    backend.queue.clear();
+    backend.quitPosted = false;
+    backend.quitCode = 0;
+    backend.lastKeyPress = {};
+    backend.lastKeyPressPending = false;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
+    backend.formats.clear();
+    backend.palettes.clear();
+
+    // The X ids of destroyed windows stay: a late wake-up for one of them may
+    // still be on its way.
+    backend.sdlDisplay = nullptr;
+    backend.holdingDepth = 0;
+    backend.heldErrors = 0;
+    backend.ending = false;
+}
+
+} // namespace sdl_backend
