@@ -1,16 +1,14 @@
 // WGL rendering contexts and buffer swapping over SDL's OpenGL contexts.
+#include <algorithm>
+
 #include "platform/sdl/backend.h"
 
 using namespace sdl_backend;
 
 static bool IsContext(HGLRC context)
 {
-    for (PlatformGLContext* candidate : backend.glContexts) {
-        if (candidate == context) {
-            return true;
-        }
-    }
-    return false;
+    const auto& all = backend.glContexts;
+    return std::find(all.begin(), all.end(), context) != all.end();
 }
 
 HGLRC WINAPI wglCreateContext(HDC dc)
@@ -58,12 +56,7 @@ BOOL WINAPI wglDeleteContext(HGLRC context)
     }
     SDL_GL_DeleteContext(context->context);
     auto& all = backend.glContexts;
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        if (*it == context) {
-            all.erase(it);
-            break;
-        }
-    }
+    all.erase(std::find(all.begin(), all.end(), context));
     delete context;
     return TRUE;
 }
