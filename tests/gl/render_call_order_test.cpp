@@ -1,7 +1,7 @@
 // The GL calls of the scene set-up and of a frame, recorded in place of the GL
 // library, with stand-ins for the platform's buffer swap and for DrawMesh.
 
-#include "gl_call_recorder.h"
+#include "tests/support/gl_call_recorder.h"
 
 #include "model/mesh_model.h"
 #include "platform/platform.h"

@@ -2,10 +2,10 @@
 // at a time: each failure shows one "Error" box, owned by the window, with
 // its own text, and ends the process with exit status 1 before the scene is
 // set up. GL calls go to the recording stand-in.
-#include "gl_call_recorder.h"
 #include "platform/platform.h"
 #include "render/viewer_context.h"
 #include "state/viewer_state.h"
+#include "tests/support/gl_call_recorder.h"
 #include "tests/support/viewer_state_fixture.h"
 
 #include <gtest/gtest.h>

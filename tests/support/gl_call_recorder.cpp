@@ -1,4 +1,4 @@
-#include "gl_call_recorder.h"
+#include "tests/support/gl_call_recorder.h"
 
 #include "tests/support/rotation_matrix.h"
 
