@@ -64,6 +64,7 @@ struct State {
     std::function<int(const Box&)> onBox;
     std::function<void(const Call&)> onCall;
 
+    bool recordCalls = true;
     std::vector<Call> calls;
     std::vector<Box> boxes;
     int swaps = 0;
@@ -89,6 +90,7 @@ std::intptr_t Arg(T* handle)
 template <typename... Args>
 void Record(const char* name, Args... args)
 {
+    if (!state().recordCalls) return;
     state().calls.push_back(Call{name, {Arg(args)...}});
     if (state().onCall) state().onCall(state().calls.back());
 }
@@ -155,6 +157,11 @@ void DropScript()
 bool ScriptDone()
 {
     return state().script.empty();
+}
+
+void RecordCalls(bool on)
+{
+    state().recordCalls = on;
 }
 
 void Fail(Step step)

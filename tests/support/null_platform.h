@@ -98,6 +98,11 @@ void Script(std::vector<Arrival> arrivals);
 void DropScript();
 bool ScriptDone();
 
+// While off, calls are neither logged nor shown to the call hook (the log's
+// own allocations stay out of a measurement); everything else is recorded
+// and answered as ever. On by default.
+void RecordCalls(bool on);
+
 void Fail(Step step);
 void DescribeFormat(const PIXELFORMATDESCRIPTOR& format);
 
