@@ -1,5 +1,6 @@
 // The GL calls of the scene set-up and of a frame, recorded in place of the GL
-// library, with the null platform's buffer swap and a stand-in for DrawMesh.
+// library, with the null platform's buffer swap. The mesh's own vertices are
+// counted rather than logged one by one (draw_mesh_test checks them).
 
 #include "tests/support/gl_call_recorder.h"
 
@@ -23,17 +24,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// DrawMesh as one entry of the stream: the mesh's own calls (some 180,000, see
-// draw_mesh_test) would bury the frame's. This is the one place a test still
-// relies on a file boundary: the real DrawMesh shares model/draw_mesh.cpp with
-// DrawMeshModel, which nothing linked here asks for, so that object is never
-// taken from shell_model. Should anything come to need it, the link fails with
-// DrawMesh defined twice; it cannot quietly pick the real one.
-void DrawMesh(void)
-{
-    RecordGlCall("DrawMesh", {});
-}
 
 // Counts every operator new of the process while armed.
 namespace {
@@ -159,6 +149,13 @@ struct FrameSettings {
 
 // A frame's calls; `before` and `after` are modelRotation before and after it.
 // The mesh is DrawMesh's stream, or the call of `meshList` that holds it.
+Calls MeshStream()
+{
+    const double vertices = 3.0 * embeddedMesh.triangleCount;
+    return {Call("glLineWidth", {0.5f}), Call("glBegin", {GL_TRIANGLES}),
+            Call("vertices", {vertices, vertices}), Call("glEnd")};
+}
+
 Calls Frame(const FrameSettings& s, const float before[16], const float after[16],
             GLuint meshList = 0)
 {
@@ -196,7 +193,11 @@ Calls Frame(const FrameSettings& s, const float before[16], const float after[16
                       Enable(GL_CLIP_PLANE0),
                   });
     Append(calls, Material(0.6f, 0.6f, 0.6f));
-    calls.push_back(meshList != 0 ? Call("glCallList", {double(meshList)}) : Call("DrawMesh"));
+    if (meshList != 0) {
+        calls.push_back(Call("glCallList", {double(meshList)}));
+    } else {
+        Append(calls, MeshStream());
+    }
     Append(calls, {
                       Call("glPopMatrix"),
                       Call("glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL}),
@@ -233,6 +234,7 @@ protected:
         null_platform::OnSwap([](HDC) { RecordGlCall("SwapBuffers", {}); });
         ResetRecordedGlState();
         SetGlCallRecording(true);
+        SetGlVertexCounting(true);
         SetGlGenListsResult(1);
         ClearRecordedGlCalls();
     }
@@ -261,6 +263,7 @@ protected:
 
     void TearDown() override
     {
+        SetGlVertexCounting(false);
         null_platform::Reset();
         ViewerStateFixture<Base>::TearDown();
     }
@@ -372,8 +375,10 @@ TEST_F(RenderCalls, MeshIsCompiledOnceIntoAListThatEachFrameCalls)
     SetGlGenListsResult(9);
     SetUpScene();
     // DrawMesh's whole stream goes into the list, and is not drawn now.
-    EXPECT_EQ(CompileList(), (Calls{Call("glGenLists", {1}), Call("glNewList", {9, GL_COMPILE}),
-                                    Call("DrawMesh"), Call("glEndList")}));
+    Calls list = {Call("glGenLists", {1}), Call("glNewList", {9, GL_COMPILE})};
+    Append(list, MeshStream());
+    list.push_back(Call("glEndList"));
+    EXPECT_EQ(CompileList(), list);
     EXPECT_EQ(viewerState.meshList, 9u);
 
     // Each frame calls the list, once, in DrawMesh's place; none sends the

@@ -33,6 +33,10 @@ namespace {
 
 bool recording = true;
 
+bool countingVertices = false;
+int normalsSinceBegin = 0;
+int verticesSinceBegin = 0;
+
 GLuint genListsResult = 1;
 
 // Deep enough for any bracket a test makes; fixed so that following the
@@ -131,6 +135,11 @@ void SetGlCallRecording(bool on)
     recording = on;
 }
 
+void SetGlVertexCounting(bool on)
+{
+    countingVertices = on;
+}
+
 void ResetRecordedGlState()
 {
     modelviewStack.entries[0] = identity;
@@ -170,22 +179,37 @@ void GLAPIENTRY glLineWidth(GLfloat width)
 
 void GLAPIENTRY glBegin(GLenum mode)
 {
+    normalsSinceBegin = 0;
+    verticesSinceBegin = 0;
     if (recording) Record("glBegin", {static_cast<double>(mode)});
 }
 
 void GLAPIENTRY glEnd(void)
 {
-    if (recording) Record("glEnd", {});
+    if (!recording) return;
+    if (countingVertices) {
+        Record("vertices",
+               {static_cast<double>(normalsSinceBegin), static_cast<double>(verticesSinceBegin)});
+    }
+    Record("glEnd", {});
 }
 
 void GLAPIENTRY glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz)
 {
-    if (recording) Record("glNormal3f", {nx, ny, nz});
+    if (countingVertices) {
+        ++normalsSinceBegin;
+    } else if (recording) {
+        Record("glNormal3f", {nx, ny, nz});
+    }
 }
 
 void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
-    if (recording) Record("glVertex3f", {x, y, z});
+    if (countingVertices) {
+        ++verticesSinceBegin;
+    } else if (recording) {
+        Record("glVertex3f", {x, y, z});
+    }
 }
 
 void GLAPIENTRY glEnable(GLenum cap)
