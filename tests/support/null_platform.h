@@ -23,13 +23,13 @@
 //   formats   one pixel format, 1: true-colour RGBA, double-buffered, 24
 //             colour and 16 depth bits (DescribeFormat replaces it)
 //   screen    1920 x 1080 (GetSystemMetrics)
+//   icons     none: LoadIconA and LoadCursorA return null
 // As on Windows: CreateWindowExA sends WM_CREATE to the class's procedure
 // before it returns (and fails when that returns -1), DestroyWindow sends
 // WM_DESTROY, DispatchMessageA calls the message window's procedure,
 // PostQuitMessage queues WM_QUIT; every window owns its device context.
 // Unlike Windows: ShowWindow, UpdateWindow and SetWindowPos send nothing
 // (no WM_SIZE, no WM_PAINT): a test gets exactly the messages it scripts.
-// Nothing but the program's own calls changes what it holds.
 #pragma once
 
 #include <cstdint>
