@@ -9,6 +9,9 @@
 
 static const int leftButton = 1;
 
+// The character the Esc key types, as WM_CHAR brings it.
+static const WPARAM escapeCharacter = 0x1B;
+
 // Client pixels: signed 16-bit halves of lParam, widened.
 static int PointerX(LPARAM lParam)
 {
@@ -54,7 +57,7 @@ static void RealizeViewerPalette(void)
 static int HandleKeyCommand(HWND hWnd, WPARAM wParam)
 {
     switch (wParam) {
-    case 27: // Esc
+    case escapeCharacter:
         DestroyWindow(hWnd);
         return 1;
     case 'f':

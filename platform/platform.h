@@ -208,8 +208,12 @@ struct LOGPALETTE {
 #define VK_F1 0x70
 #define VK_F4 0x73
 
-// Key-message lParam: the Alt key was down.
+// Key-message lParam, flags of its high word: the Alt key was down; the key
+// was down before the message (previous key state); the key is being
+// released (transition state).
 #define KF_ALTDOWN 0x2000
+#define KF_REPEAT 0x4000
+#define KF_UP 0x8000
 
 // WM_SYSCOMMAND.
 #define SC_CLOSE 0xF060

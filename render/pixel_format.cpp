@@ -14,7 +14,7 @@ static const unsigned largestPaletteBits = 15;
 void ConfigurePixelFormat(HDC dc)
 {
     PIXELFORMATDESCRIPTOR request = {};
-    request.nSize = 40;
+    request.nSize = (WORD)sizeof(request);
     request.nVersion = 1;
     request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     request.iPixelType = PFD_TYPE_RGBA;
@@ -34,7 +34,7 @@ void ConfigurePixelFormat(HDC dc)
 void BuildColorPalette(HDC dc)
 {
     PIXELFORMATDESCRIPTOR described = {};
-    DescribePixelFormat(dc, GetPixelFormat(dc), 40, &described);
+    DescribePixelFormat(dc, GetPixelFormat(dc), sizeof(described), &described);
 
     if ((described.dwFlags & PFD_NEED_PALETTE) == 0 &&
         described.iPixelType != PFD_TYPE_COLORINDEX) {

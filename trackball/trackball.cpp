@@ -9,6 +9,13 @@ static const double quarterTurn = 1.5707964f;
 
 static const int leftButton = 1;
 
+// The mix of float and double below is deliberate, and bit for bit: it is the
+// trackball's arithmetic as the viewer has always done it (py and the squares
+// were float variables, the rest double expressions). A drag step's increment
+// is the difference of two such points, and the spin a release leaves repeats
+// that increment every frame, so each rounding here shows in where the model
+// turns. trackball_projection_test.cpp pins points that every tidying of the
+// types would move.
 void ProjectToSphere(int x, int y, int width, int height, Vec3* out)
 {
     const double px = (2.0 * x - width) / width;

@@ -52,7 +52,7 @@ static void TranslateKeyDown(const SDL_KeyboardEvent& key)
     }
     LPARAM flags = KeyFlags(key.keysym);
     if (key.repeat) {
-        flags |= (LPARAM)1 << 30;
+        flags |= (LPARAM)KF_REPEAT << 16;
     }
     const UINT message = IsSystemKey(key.keysym) ? WM_SYSKEYDOWN : WM_KEYDOWN;
     PostToWindow(target, message, VirtualKey(key.keysym.sym), flags, TypedCharacters(key.keysym));
@@ -64,8 +64,10 @@ static void TranslateKeyUp(const SDL_KeyboardEvent& key)
     if (target == nullptr) {
         return;
     }
+    // A released key was down before, and is going up.
     PostToWindow(target, IsSystemKey(key.keysym) ? WM_SYSKEYUP : WM_KEYUP,
-                 VirtualKey(key.keysym.sym), KeyFlags(key.keysym) | ((LPARAM)3 << 30));
+                 VirtualKey(key.keysym.sym),
+                 KeyFlags(key.keysym) | ((LPARAM)(KF_REPEAT | KF_UP) << 16));
 }
 
 static void TranslateMouseMotion(const SDL_MouseMotionEvent& motion)

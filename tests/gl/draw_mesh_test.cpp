@@ -1,8 +1,8 @@
 // The GL calls DrawMesh makes, recorded in place of the GL library.
 
-#include "gl_call_recorder.h"
 #include "model/draw_mesh_model.h"
 #include "model/mesh_model.h"
+#include "tests/support/gl_call_recorder.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

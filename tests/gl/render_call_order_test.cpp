@@ -1,14 +1,17 @@
 // The GL calls of the scene set-up and of a frame, recorded in place of the GL
-// library, with stand-ins for the platform's buffer swap and for DrawMesh.
+// library, with the null platform's buffer swap. The mesh's own vertices are
+// counted rather than logged one by one (draw_mesh_test checks them).
 
-#include "gl_call_recorder.h"
+#include "tests/support/gl_call_recorder.h"
 
 #include "model/draw_mesh_model.h"
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
 #include "render/scene_setup.h"
 #include "state/viewer_state.h"
+#include "tests/support/null_platform.h"
 #include "tests/support/rotation_matrix.h"
+#include "tests/support/test_names.h"
 #include "tests/support/viewer_state_fixture.h"
 
 #include <gtest/gtest.h>
@@ -21,24 +24,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// Stand-ins: they log into the same stream as the GL calls, so their place
-// in the order is checked too.
-namespace {
-HDC swappedDeviceContext = nullptr;
-}
-
-BOOL WINAPI SwapBuffers(HDC dc)
-{
-    swappedDeviceContext = dc;
-    RecordGlCall("SwapBuffers", {});
-    return TRUE;
-}
-
-void DrawMesh(void)
-{
-    RecordGlCall("DrawMesh", {});
-}
 
 // Counts every operator new of the process while armed.
 namespace {
@@ -53,12 +38,14 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* block) noexcept
+// Not inlined: GCC would see free() given what it takes for operator new's
+// block, not knowing that operator new is this one (-Wmismatched-new-delete).
+[[gnu::noinline]] void operator delete(void* block) noexcept
 {
     std::free(block);
 }
 
-void operator delete(void* block, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
 {
     std::free(block);
 }
@@ -162,6 +149,13 @@ struct FrameSettings {
 
 // A frame's calls; `before` and `after` are modelRotation before and after it.
 // The mesh is DrawMesh's stream, or the call of `meshList` that holds it.
+Calls MeshStream()
+{
+    const double vertices = 3.0 * embeddedMesh.triangleCount;
+    return {Call("glLineWidth", {0.5f}), Call("glBegin", {GL_TRIANGLES}),
+            Call("vertices", {vertices, vertices}), Call("glEnd")};
+}
+
 Calls Frame(const FrameSettings& s, const float before[16], const float after[16],
             GLuint meshList = 0)
 {
@@ -199,7 +193,11 @@ Calls Frame(const FrameSettings& s, const float before[16], const float after[16
                       Enable(GL_CLIP_PLANE0),
                   });
     Append(calls, Material(0.6f, 0.6f, 0.6f));
-    calls.push_back(meshList != 0 ? Call("glCallList", {double(meshList)}) : Call("DrawMesh"));
+    if (meshList != 0) {
+        calls.push_back(Call("glCallList", {double(meshList)}));
+    } else {
+        Append(calls, MeshStream());
+    }
     Append(calls, {
                       Call("glPopMatrix"),
                       Call("glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL}),
@@ -223,15 +221,20 @@ void Multiply(const double a[16], const double b[16], double out[16])
 
 const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-class RenderCalls : public ViewerStateFixture<> {
+template <typename Base = ::testing::Test>
+class RenderCallsFixture : public ViewerStateFixture<Base> {
 protected:
     void SetUp() override
     {
-        ViewerStateFixture::SetUp();
+        ViewerStateFixture<Base>::SetUp();
         viewerState.deviceContext = fakeDeviceContext;
-        swappedDeviceContext = nullptr;
+        // The swap goes into the same stream as the GL calls, so its place in
+        // the order is checked too.
+        null_platform::Reset();
+        null_platform::OnSwap([](HDC) { RecordGlCall("SwapBuffers", {}); });
         ResetRecordedGlState();
         SetGlCallRecording(true);
+        SetGlVertexCounting(true);
         SetGlGenListsResult(1);
         ClearRecordedGlCalls();
     }
@@ -257,7 +260,16 @@ protected:
         RenderFrame();
         return RecordedGlCalls();
     }
+
+    void TearDown() override
+    {
+        SetGlVertexCounting(false);
+        null_platform::Reset();
+        ViewerStateFixture<Base>::TearDown();
+    }
 };
+
+using RenderCalls = RenderCallsFixture<>;
 
 TEST_F(RenderCalls, SceneSetupMakesItsCallsInOrderWithTheirValues)
 {
@@ -272,31 +284,41 @@ TEST_F(RenderCalls, FogDensityIsTheFloatAboveTheOneNearestPoint243)
     EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(calls[1].args[1])), 0x3E78D4FFu);
 }
 
-TEST_F(RenderCalls, HorizontalBoundsUseTheAspectRoundedToFloatTimes30InDouble)
+struct AspectCase {
+    const char* what;
+    int width, height;
+    double right;
+};
+
+class HorizontalBounds : public RenderCallsFixture<::testing::TestWithParam<AspectCase>> {};
+
+TEST_P(HorizontalBounds, UseTheAspectRoundedToFloatTimes30InDouble)
 {
-    const struct {
-        int width, height;
-        double right;
-    } cases[] = {
-        {864, 864, 30.0},
-        // 4/3 as a float is 1.33333337...; 30 times it in double is 40.0000012
-        // (a product in float would round to 40, an aspect in double give 40).
-        {800, 600, 30.0 * static_cast<double>(800.0f / 600.0f)},
-        {600, 800, 22.5},
-    };
-    for (const auto& c : cases) {
-        SetUp();
-        viewerState.windowWidth = c.width;
-        viewerState.windowHeight = c.height;
-        const Calls calls = SetUpScene();
-        ASSERT_GE(calls.size(), 6u);
-        EXPECT_EQ(calls[5], Call("glOrtho", {-c.right, c.right, -30.0, 30.0, -40.0, 40.0}))
-            << c.width << "x" << c.height;
-        // Only the projection changed; the set-up ends in GL_MODELVIEW at the identity.
-        EXPECT_EQ(RecordedMatrixMode(), GLenum(GL_MODELVIEW));
-        EXPECT_EQ(RecordedMatrix(GL_MODELVIEW), GlMatrix(std::to_array(identity)));
-        EXPECT_FLOAT_EQ(RecordedMatrix(GL_PROJECTION)[0], static_cast<float>(1.0 / c.right));
-    }
+    const AspectCase& c = GetParam();
+    viewerState.windowWidth = c.width;
+    viewerState.windowHeight = c.height;
+    const Calls calls = SetUpScene();
+    ASSERT_GE(calls.size(), 6u);
+    EXPECT_EQ(calls[5], Call("glOrtho", {-c.right, c.right, -30.0, 30.0, -40.0, 40.0}));
+    // Only the projection changed; the set-up ends in GL_MODELVIEW at the identity.
+    EXPECT_EQ(RecordedMatrixMode(), GLenum(GL_MODELVIEW));
+    EXPECT_EQ(RecordedMatrix(GL_MODELVIEW), GlMatrix(std::to_array(identity)));
+    EXPECT_FLOAT_EQ(RecordedMatrix(GL_PROJECTION)[0], static_cast<float>(1.0 / c.right));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, HorizontalBounds,
+                         ::testing::Values(AspectCase{"square 864x864", 864, 864, 30.0},
+                                           // 4/3 as a float is 1.33333337...; 30 times it in double
+                                           // is 40.0000012 (a product in float would round to 40,
+                                           // an aspect in double give 40).
+                                           AspectCase{"wide 800x600", 800, 600,
+                                                      30.0 * double(800.0f / 600.0f)},
+                                           AspectCase{"tall 600x800", 600, 800, 22.5}),
+                         NamedByWhat());
+
+// The wide case tells the three ways of computing the bound apart.
+TEST(HorizontalBoundsCase, WideAspectIsNot40InEitherOtherArithmetic)
+{
     EXPECT_NE(30.0 * static_cast<double>(800.0f / 600.0f), 40.0);
 }
 
@@ -307,39 +329,56 @@ TEST_F(RenderCalls, SceneSetupMakesModelRotationTheIdentity)
     for (int i = 0; i < 16; ++i) EXPECT_EQ(viewerState.modelRotation[i], identity[i]) << i;
 }
 
-TEST_F(RenderCalls, FrameMakesItsCallsInOrderForEachSetting)
+struct FrameCase {
+    const char* what;
+    GLuint list; // 0: immediate mode, as without a list name
+    FrameSettings settings;
+};
+
+class FrameCalls : public RenderCallsFixture<::testing::TestWithParam<FrameCase>> {};
+
+TEST_P(FrameCalls, InOrderWithTheirValues)
 {
-    const FrameSettings cases[] = {
-        {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 0}, {0, 0, 0},
-    };
-    // Without a list (immediate mode) and with list 5.
-    for (const GLuint list : {0u, 5u})
-        for (const auto& s : cases) {
-            SetUp();
-            SetUpScene();
-            viewerState.meshList = list;
-            viewerState.fogEnabled = s.fogEnabled;
-            viewerState.wireframeEnabled = s.wireframeEnabled;
-            viewerState.rotationActive = s.rotationActive;
-            float before[16];
-            for (int i = 0; i < 16; ++i) before[i] = viewerState.modelRotation[i];
+    const FrameCase& c = GetParam();
+    SetUpScene();
+    viewerState.meshList = c.list;
+    viewerState.fogEnabled = c.settings.fogEnabled;
+    viewerState.wireframeEnabled = c.settings.wireframeEnabled;
+    viewerState.rotationActive = c.settings.rotationActive;
+    float before[16];
+    for (int i = 0; i < 16; ++i) before[i] = viewerState.modelRotation[i];
 
-            const Calls calls = RenderOneFrame();
+    const Calls calls = RenderOneFrame();
 
-            EXPECT_EQ(calls, Frame(s, before, viewerState.modelRotation, list))
-                << "list " << list << ", fog " << s.fogEnabled << ", wireframe "
-                << s.wireframeEnabled << ", rotation " << s.rotationActive;
-            EXPECT_EQ(swappedDeviceContext, fakeDeviceContext);
-        }
+    EXPECT_EQ(calls, Frame(c.settings, before, viewerState.modelRotation, c.list));
+    EXPECT_EQ(null_platform::LastSwapped(), fakeDeviceContext);
+    EXPECT_EQ(null_platform::Swaps(), 1);
 }
+
+// Each setting with the mesh in list 5 and in immediate mode.
+INSTANTIATE_TEST_SUITE_P(
+    Settings, FrameCalls,
+    ::testing::Values(FrameCase{"list, plain, spinning", 5, {0, 0, 1}},
+                      FrameCase{"list, fog, spinning", 5, {1, 0, 1}},
+                      FrameCase{"list, wireframe, spinning", 5, {0, 1, 1}},
+                      FrameCase{"list, fog and wireframe, still", 5, {1, 1, 0}},
+                      FrameCase{"list, plain, still", 5, {0, 0, 0}},
+                      FrameCase{"immediate, plain, spinning", 0, {0, 0, 1}},
+                      FrameCase{"immediate, fog, spinning", 0, {1, 0, 1}},
+                      FrameCase{"immediate, wireframe, spinning", 0, {0, 1, 1}},
+                      FrameCase{"immediate, fog and wireframe, still", 0, {1, 1, 0}},
+                      FrameCase{"immediate, plain, still", 0, {0, 0, 0}}),
+    NamedByWhat());
 
 TEST_F(RenderCalls, MeshIsCompiledOnceIntoAListThatEachFrameCalls)
 {
     SetGlGenListsResult(9);
     SetUpScene();
     // DrawMesh's whole stream goes into the list, and is not drawn now.
-    EXPECT_EQ(CompileList(), (Calls{Call("glGenLists", {1}), Call("glNewList", {9, GL_COMPILE}),
-                                    Call("DrawMesh"), Call("glEndList")}));
+    Calls list = {Call("glGenLists", {1}), Call("glNewList", {9, GL_COMPILE})};
+    Append(list, MeshStream());
+    list.push_back(Call("glEndList"));
+    EXPECT_EQ(CompileList(), list);
     EXPECT_EQ(viewerState.meshList, 9u);
 
     // Each frame calls the list, once, in DrawMesh's place; none sends the
@@ -449,6 +488,7 @@ TEST_F(RenderCalls, FrameAllocatesNothing)
 {
     SetUpScene();
     SetGlCallRecording(false);
+    null_platform::RecordCalls(false);
     for (const GLuint list : {0u, 4u})
         for (const FrameSettings& s : {FrameSettings{0, 0, 1}, FrameSettings{1, 1, 1}}) {
             viewerState.meshList = list;
@@ -462,6 +502,7 @@ TEST_F(RenderCalls, FrameAllocatesNothing)
         }
     // The counter does count: the same frame recorded allocates for its log.
     SetGlCallRecording(true);
+    null_platform::RecordCalls(true);
     allocationCount = 0;
     countAllocations = true;
     RenderFrame();

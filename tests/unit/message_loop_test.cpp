@@ -1,6 +1,7 @@
 // The message loop, the window procedure's mouse handling, the trackball and
-// the redraw protocol together, with a scripted message queue in place of the
-// platform's and a frame that only notes what it would have drawn.
+// the redraw protocol together: the program's own code from WM_CREATE on, over
+// the null platform's scripted message queue, with GL calls going to the
+// recording stand-in. A frame is taken as what the record holds when it swaps.
 //
 // Messages arrive in batches: at once, after a number of frames, or when the
 // loop has nothing left to do and waits. When the script runs out while the
@@ -9,22 +10,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <vector>
 
 #include "app/main_window_proc.h"
 #include "app/message_loop.h"
 #include "platform/platform.h"
-#include "render/frame_rendering.h"
-#include "render/pixel_format.h"
-#include "render/scene_setup.h"
 #include "state/viewer_state.h"
+#include "tests/support/gl_call_recorder.h"
+#include "tests/support/null_platform.h"
 #include "tests/support/viewer_state_fixture.h"
 #include "trackball/trackball.h"
 
 namespace {
 
-// What a frame would have applied and shown.
+namespace np = null_platform;
+
+// What a frame applied and showed.
 struct Frame {
     int rotationActive;
     float rotationAngle;
@@ -32,68 +33,15 @@ struct Frame {
     int fogEnabled;
 };
 
-enum class Lands { AtOnce, AfterFrames, WhenWaiting };
-
-struct Arrival {
-    Lands when;
-    int frames; // for AfterFrames: frames drawn since the previous arrival
-    std::vector<MSG> messages;
-};
-
-// Fake handles: only their identity matters.
-char windowObject, deviceObject, contextObject;
-HWND const fakeWindow = reinterpret_cast<HWND>(&windowObject);
-HDC const fakeDevice = reinterpret_cast<HDC>(&deviceObject);
-HGLRC const fakeContext = reinterpret_cast<HGLRC>(&contextObject);
-
 constexpr size_t frameLimit = 1000; // a loop that never waits again
 
-struct ScriptedPlatform {
-    std::deque<Arrival> script;
-    std::deque<MSG> queue;
-    int framesSinceArrival = 0;
-    std::vector<Frame> frames;
-    int peeks = 0;
-    int gets = 0;
-    BOOL failingGet = FALSE; // GetMessageA's result once the script is over
-    HWND capture = nullptr;
-    int captureTakenDuringDrag = 0;
-
-    void Land()
-    {
-        for (const MSG& m : script.front().messages) {
-            queue.push_back(m);
-        }
-        script.pop_front();
-        framesSinceArrival = 0;
-    }
-
-    // Lands what is due; a waiting loop receives the next batch whatever it
-    // was scripted for, so a missing frame shows in the record, not as a hang.
-    void LandDue(bool loopWaits)
-    {
-        while (!script.empty()) {
-            const Arrival& next = script.front();
-            const bool due =
-                next.when == Lands::AtOnce ||
-                (next.when == Lands::AfterFrames && framesSinceArrival >= next.frames) || loopWaits;
-            if (!due) {
-                return;
-            }
-            Land();
-            if (loopWaits) {
-                return;
-            }
-        }
-    }
-};
-
-ScriptedPlatform platform;
+// The window the scripted messages go to.
+HWND target = nullptr;
 
 MSG Message(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
     MSG msg = {};
-    msg.hwnd = message == WM_QUIT ? nullptr : fakeWindow;
+    msg.hwnd = message == WM_QUIT ? nullptr : target;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
@@ -131,219 +79,73 @@ MSG Quit()
     return Message(WM_QUIT);
 }
 
-Arrival AtOnce(std::vector<MSG> messages)
+using np::AtOnce;
+using np::WhenWaiting;
+np::Arrival AfterFrames(int n, std::vector<MSG> messages)
 {
-    return {Lands::AtOnce, 0, std::move(messages)};
-}
-Arrival AfterFrames(int n, std::vector<MSG> messages)
-{
-    return {Lands::AfterFrames, n, std::move(messages)};
-}
-Arrival WhenWaiting(std::vector<MSG> messages)
-{
-    return {Lands::WhenWaiting, 0, std::move(messages)};
+    return np::AfterSwaps(n, std::move(messages));
 }
 
-} // namespace
-
-// --- Stand-ins for the platform and the rendering parts ----------------------
-
-BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg)
+// The viewer's window procedure, but for WM_CREATE: a window whose rendering
+// context was never made.
+LRESULT CALLBACK WithoutContextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    EXPECT_EQ(window, nullptr);
-    EXPECT_EQ(filterMin, 0u);
-    EXPECT_EQ(filterMax, 0u);
-    EXPECT_EQ(removeMsg, (UINT)PM_NOREMOVE) << "a peek before a frame must leave the message";
-    ++platform.peeks;
-    platform.LandDue(false);
-    if (platform.queue.empty()) {
-        return FALSE;
-    }
-    *msg = platform.queue.front();
-    if (removeMsg & PM_REMOVE) {
-        platform.queue.pop_front();
-    }
-    return TRUE;
+    return message == WM_CREATE ? 0 : MainWindowProc(window, message, wParam, lParam);
 }
-
-BOOL WINAPI GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax)
-{
-    EXPECT_EQ(window, nullptr);
-    EXPECT_EQ(filterMin, 0u);
-    EXPECT_EQ(filterMax, 0u);
-    ++platform.gets;
-    platform.LandDue(false);
-    if (platform.queue.empty()) {
-        platform.LandDue(true);
-    }
-    if (platform.queue.empty()) {
-        if (platform.failingGet) {
-            return platform.failingGet;
-        }
-        *msg = Quit();
-        return 0;
-    }
-    *msg = platform.queue.front();
-    platform.queue.pop_front();
-    return msg->message == WM_QUIT ? 0 : 1;
-}
-
-BOOL WINAPI TranslateMessage(const MSG*)
-{
-    return FALSE;
-}
-
-LRESULT WINAPI DispatchMessageA(const MSG* msg)
-{
-    if (msg->hwnd != fakeWindow) {
-        return 0;
-    }
-    return MainWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
-
-void WINAPI PostQuitMessage(int exitCode)
-{
-    platform.queue.push_back(Message(WM_QUIT, (WPARAM)exitCode));
-}
-
-LRESULT WINAPI DefWindowProcA(HWND, UINT, WPARAM, LPARAM)
-{
-    return 0;
-}
-
-HDC WINAPI BeginPaint(HWND, PAINTSTRUCT* paint)
-{
-    *paint = PAINTSTRUCT{};
-    return fakeDevice;
-}
-
-BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*)
-{
-    return TRUE;
-}
-
-HWND WINAPI SetCapture(HWND window)
-{
-    // Taken before the trackball hears of the press.
-    platform.captureTakenDuringDrag += viewerState.dragActive;
-    const HWND previous = platform.capture;
-    platform.capture = window;
-    return previous;
-}
-
-BOOL WINAPI ReleaseCapture(void)
-{
-    platform.capture = nullptr;
-    return TRUE;
-}
-
-BOOL WINAPI DestroyWindow(HWND window)
-{
-    MainWindowProc(window, WM_DESTROY, 0, 0);
-    return TRUE;
-}
-
-BOOL WINAPI SetWindowPos(HWND, HWND, int, int, int, int, UINT)
-{
-    return TRUE;
-}
-
-HDC WINAPI GetDC(HWND)
-{
-    return fakeDevice;
-}
-
-int WINAPI ReleaseDC(HWND, HDC)
-{
-    return 1;
-}
-
-HGLRC WINAPI wglCreateContext(HDC)
-{
-    return fakeContext;
-}
-
-BOOL WINAPI wglMakeCurrent(HDC, HGLRC)
-{
-    return TRUE;
-}
-
-BOOL WINAPI wglDeleteContext(HGLRC)
-{
-    return TRUE;
-}
-
-// The fake context never fails: no error box.
-HWND WINAPI WindowFromDC(HDC)
-{
-    return fakeWindow;
-}
-
-int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR, UINT)
-{
-    ADD_FAILURE() << "unexpected box: " << text;
-    return IDOK;
-}
-
-BOOL WINAPI UnrealizeObject(HGDIOBJ)
-{
-    return TRUE;
-}
-
-HPALETTE WINAPI SelectPalette(HDC, HPALETTE, BOOL)
-{
-    return nullptr;
-}
-
-UINT WINAPI RealizePalette(HDC)
-{
-    return 0;
-}
-
-void ConfigurePixelFormat(HDC)
-{
-}
-
-void BuildColorPalette(HDC)
-{
-}
-
-void InitializeScene(void)
-{
-}
-
-void CompileMeshList(void)
-{
-}
-
-void RenderFrame(void)
-{
-    platform.frames.push_back({viewerState.rotationActive, viewerState.rotationAngle,
-                               viewerState.rotationAxis, viewerState.fogEnabled});
-    ++platform.framesSinceArrival;
-    if (platform.frames.size() == frameLimit) {
-        // Pull the plug: a loop that never peeks would not see a quit message.
-        ADD_FAILURE() << "frames went on without end";
-        platform.script.clear();
-        platform.queue.push_back(Quit());
-        viewerState.idleHandler = nullptr;
-    }
-}
-
-// --- Tests -------------------------------------------------------------------
-
-namespace {
 
 class MessageLoopTest : public ViewerStateFixture<> {
 protected:
     void SetUp() override
     {
         ViewerStateFixture::SetUp();
-        platform = ScriptedPlatform{};
+        np::Reset();
+        ResetRecordedGlState();
+        SetGlCallRecording(false); // the frames' GL calls are another test's
+        target = nullptr;
+        frames.clear();
+        captureTakenDuringDrag = 0;
+        np::OnSwap([this](HDC) {
+            frames.push_back({viewerState.rotationActive, viewerState.rotationAngle,
+                              viewerState.rotationAxis, viewerState.fogEnabled});
+            if (frames.size() == frameLimit) {
+                // Pull the plug: a loop that never peeks would not see a quit message.
+                ADD_FAILURE() << "frames went on without end";
+                np::DropScript();
+                PostQuitMessage(0);
+                viewerState.idleHandler = nullptr;
+            }
+        });
+        np::OnCall([this](const np::Call& call) {
+            // Taken before the trackball hears of the press.
+            if (call.name == "SetCapture") captureTakenDuringDrag += viewerState.dragActive;
+        });
+        np::OnBox([](const np::Box& box) {
+            ADD_FAILURE() << "unexpected box: " << box.text;
+            return IDOK;
+        });
     }
 
-    // The window as CreateWindowExA leaves it: rendering context in place.
-    void CreateWindow() { MainWindowProc(fakeWindow, WM_CREATE, 0, 0); }
+    void TearDown() override
+    {
+        np::Reset();
+        SetGlCallRecording(true);
+        ViewerStateFixture::TearDown();
+    }
+
+    // The window as the program makes it: WM_CREATE makes the rendering
+    // context. With `withContext` false, WM_CREATE does nothing.
+    void CreateWindow(bool withContext = true)
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.style = CS_OWNDC;
+        windowClass.lpfnWndProc = withContext ? MainWindowProc : WithoutContextProc;
+        windowClass.lpszClassName = "MessageLoopTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        target = CreateWindowExA(0, "MessageLoopTest", "", WS_OVERLAPPEDWINDOW, 0, 0, windowSide,
+                                 windowSide, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(target, nullptr);
+        ASSERT_EQ(viewerState.renderContext != nullptr, withContext);
+    }
 
     void Stop()
     {
@@ -352,20 +154,31 @@ protected:
         viewerState.rotationAngle = 0.0f;
     }
 
-    BOOL Run(std::vector<Arrival> script)
+    BOOL Run(std::vector<np::Arrival> script)
     {
-        platform.script.assign(script.begin(), script.end());
+        np::Script(std::move(script));
         MSG msg = {};
         loopResult = RunMessageLoop(&msg);
         lastMessage = msg;
-        EXPECT_TRUE(platform.script.empty()) << "the loop ended before the script did";
+        EXPECT_TRUE(np::ScriptDone()) << "the loop ended before the script did";
+        // The loop reads the whole queue, and a peek before a frame must
+        // leave the message.
+        for (const np::Call& call : np::Calls()) {
+            if (call.name == "PeekMessageA") {
+                EXPECT_EQ(call.args, (std::vector<std::intptr_t>{0, 0, 0, PM_NOREMOVE}));
+            } else if (call.name == "GetMessageA") {
+                EXPECT_EQ(call.args, (std::vector<std::intptr_t>{0, 0, 0}));
+            }
+        }
         return loopResult;
     }
 
-    const std::vector<Frame>& Frames() const { return platform.frames; }
+    const std::vector<Frame>& Frames() const { return frames; }
 
     BOOL loopResult = 0;
     MSG lastMessage = {};
+    std::vector<Frame> frames;
+    int captureTakenDuringDrag = 0;
 };
 
 // The spin the program starts with, unchanged.
@@ -439,8 +252,8 @@ TEST_F(MessageLoopTest, SpinKeepsFramesComingWithoutRequests)
     for (const Frame& f : Frames()) {
         ExpectStartSpin(f);
     }
-    EXPECT_GE(platform.peeks, 26);
-    EXPECT_EQ(platform.gets, 2); // the paint, then the quit
+    EXPECT_GE(np::CallCount("PeekMessageA"), 26);
+    EXPECT_EQ(np::CallCount("GetMessageA"), 2); // the paint, then the quit
 }
 
 // A press during the spin lets the frame in hand be the last one; after that
@@ -476,8 +289,7 @@ TEST_F(MessageLoopTest, PressOnStillModelDrawsNothingUntilTheFirstMove)
     Stop();
     Run({AtOnce({Down(431, 432)}), WhenWaiting({MoveTo(432, 432)}), WhenWaiting({Char('j')})});
 
-    EXPECT_EQ(platform.capture, fakeWindow)
-        << "the window holds the mouse while the button is down";
+    EXPECT_EQ(np::Capture(), target) << "the window holds the mouse while the button is down";
     ASSERT_EQ(Frames().size(), 2u);
     ExpectOnePixelRight(Frames()[0]);
     ExpectOnePixelRight(Frames()[1]);
@@ -493,8 +305,8 @@ TEST_F(MessageLoopTest, CapturedDragOutsideTheWindowTurnsTheModel)
          WhenWaiting({MoveTo(-100, -30000)}), WhenWaiting({Up(-100, -30000)}),
          AfterFrames(1, {Quit()})});
 
-    EXPECT_EQ(platform.captureTakenDuringDrag, 0) << "capture comes before the trackball";
-    EXPECT_EQ(platform.capture, nullptr) << "the release gives the capture back";
+    EXPECT_EQ(captureTakenDuringDrag, 0) << "capture comes before the trackball";
+    EXPECT_EQ(np::Capture(), nullptr) << "the release gives the capture back";
     ASSERT_EQ(Frames().size(), 3u);
     // Centre to the left rim: a turn about -y.
     EXPECT_NEAR(Frames()[0].rotationAngle, 90 * std::sqrt(2.0), 2e-5);
@@ -522,10 +334,11 @@ TEST_F(MessageLoopTest, MouseWithoutADragAsksForNoFrame)
 // Before WM_CREATE has made the rendering context the mouse does nothing.
 TEST_F(MessageLoopTest, MouseIsIgnoredWithoutARenderingContext)
 {
+    CreateWindow(false);
     Run({AtOnce({Down(0, 0), MoveTo(5, 5), Up(0, 0)}), WhenWaiting({Paint()})});
 
     EXPECT_TRUE(Frames().empty());
-    EXPECT_EQ(platform.capture, nullptr);
+    EXPECT_EQ(np::Capture(), nullptr);
     EXPECT_EQ(viewerState.rotationActive, 1);
     EXPECT_EQ(viewerState.spinContinues, 1);
     EXPECT_EQ(viewerState.dragActive, 0);
@@ -549,7 +362,7 @@ TEST_F(MessageLoopTest, FailingGetMessageEndsTheLoop)
 {
     CreateWindow();
     Stop();
-    platform.failingGet = -1;
+    np::Fail(np::Step::GetMessage);
     EXPECT_EQ(Run({AtOnce({Paint()})}), -1);
     EXPECT_EQ(Frames().size(), 1u);
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "state/viewer_state.h"
@@ -74,6 +76,41 @@ TEST(ProjectToSphere, RimPointCarriesTheCosineOfTheFloatQuarterTurn)
     EXPECT_LT(out.z, -1e-8);
     EXPECT_GT(out.z, -1e-7);
 }
+
+// The trackball's roundings to float are part of its arithmetic (see
+// trackball.cpp): these pixels come out to the last bit only with them.
+// Each is moved by every one of the tidy-ups that look harmless: py or py
+// squared kept in double, px squared not rounded for the length, pi/2 as a
+// double; and by doing it all in double or all in float.
+struct ExactPointCase {
+    const char* what;
+    int x, y;
+    std::uint32_t ex, ey, ez; // bit patterns of the float components
+};
+
+void PrintTo(const ExactPointCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ProjectToSphereBits : public ::testing::TestWithParam<ExactPointCase> {};
+
+TEST_P(ProjectToSphereBits, RoundsWhereTheTrackballRounds)
+{
+    const ExactPointCase& c = GetParam();
+    Vec3 out;
+    ProjectToSphere(c.x, c.y, windowSide, windowSide, &out);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(out.x), c.ex) << out.x;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(out.y), c.ey) << out.y;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(out.z), c.ez) << out.z;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window864, ProjectToSphereBits,
+                         ::testing::Values(ExactPointCase{"inside near the top", 374, 52,
+                                                          0xbe17b0cb, 0x3f78756f, 0x3e429253},
+                                           ExactPointCase{"on the rim at the top left", 1, 2,
+                                                          0xbf353abd, 0x3f34cf19, 0xb30536c7}),
+                         NamedByWhat());
 
 // The centre of the hemisphere is the pixel (width/2, height/2) of the sizes
 // given, whatever the window's shape.
@@ -180,6 +217,19 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 using DragStep = ViewerStateFixture<>;
+
+// The step's differences and cross product are taken in double from the
+// float points and rounded once: in float throughout, every one of these four
+// numbers would come out a bit or more off.
+TEST_F(DragStep, IncrementRoundsOnceFromTheFloatPoints)
+{
+    BeginDrag(1, 374, 52);
+    DragTo(369, 57);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(viewerState.rotationAngle), 0x4006b7c8u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(viewerState.rotationAxis.x), 0x3c970955u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(viewerState.rotationAxis.y), 0xb63e9031u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(viewerState.rotationAxis.z), 0x3c6bbcdau);
+}
 
 TEST_F(DragStep, ExtremePositionsGiveFiniteIncrements)
 {

@@ -1,98 +1,21 @@
-// WinMain's own failures, against platform stand-ins that fail one step at a
-// time: the class, the window, the message queue. Each shows an "Error" box
-// (a windowed program may have no console) as well as a line on standard
-// error, and makes the exit code 1.
+// WinMain's own failures, over the null platform failing one step at a time:
+// the class, the window, the message queue. Each shows an "Error" box (a
+// windowed program may have no console) as well as a line on standard error,
+// and makes the exit code 1. The whole program runs: the window's WM_CREATE
+// makes its context (GL calls go to the recording stand-in), and with no
+// message scripted the queue reports the quit message at once.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "app/main_window_proc.h"
-#include "app/message_loop.h"
 #include "platform/platform.h"
+#include "tests/support/gl_call_recorder.h"
+#include "tests/support/null_platform.h"
 #include "tests/support/viewer_state_fixture.h"
 
 namespace {
 
-char windowObject;
-HWND const fakeWindow = reinterpret_cast<HWND>(&windowObject);
-
-enum class Failing { Nothing, Class, Window, Queue };
-
-struct Box {
-    bool owned;
-    std::string text;
-    std::string caption;
-    UINT type;
-};
-
-Failing failing = Failing::Nothing;
-std::vector<Box> boxes;
-
-} // namespace
-
-// --- Stand-ins for the platform and the rest of the program -----------------
-
-WORD WINAPI RegisterClassA(const WNDCLASSA*)
-{
-    return failing == Failing::Class ? 0 : 0xC001;
-}
-
-HICON WINAPI LoadIconA(HINSTANCE, LPCSTR)
-{
-    return nullptr;
-}
-
-HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR)
-{
-    return nullptr;
-}
-
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
-{
-    boxes.push_back({owner != nullptr, text, caption, type});
-    return IDOK;
-}
-
-int WINAPI GetSystemMetrics(int)
-{
-    return 1080;
-}
-
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU,
-                            HINSTANCE, LPVOID)
-{
-    return failing == Failing::Window ? nullptr : fakeWindow;
-}
-
-BOOL WINAPI ShowWindow(HWND, int)
-{
-    return FALSE;
-}
-
-BOOL WINAPI UpdateWindow(HWND)
-{
-    return TRUE;
-}
-
-LRESULT CALLBACK MainWindowProc(HWND, UINT, WPARAM, LPARAM)
-{
-    return 0;
-}
-
-BOOL RunMessageLoop(MSG* msg)
-{
-    if (failing == Failing::Queue) {
-        return -1;
-    }
-    msg->message = WM_QUIT;
-    msg->wParam = 0;
-    return 0;
-}
-
-// --- Tests -------------------------------------------------------------------
-
-namespace {
+namespace np = null_platform;
 
 const char startupCaption[] = "soft by Quillfen - quillfen@example.org ";
 
@@ -101,8 +24,16 @@ protected:
     void SetUp() override
     {
         ViewerStateFixture::SetUp();
-        failing = Failing::Nothing;
-        boxes.clear();
+        np::Reset();
+        ResetRecordedGlState();
+        SetGlCallRecording(false);
+    }
+
+    void TearDown() override
+    {
+        np::Reset();
+        SetGlCallRecording(true);
+        ViewerStateFixture::TearDown();
     }
 
     int Run()
@@ -120,13 +51,18 @@ protected:
 TEST_F(WinMainTest, WithoutFailuresOnlyTheStartupBoxAndExitCode0)
 {
     EXPECT_EQ(Run(), 0);
+    const auto& boxes = np::Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, startupCaption);
     EXPECT_EQ(standardError, "");
+    // The window was made, with its context, and shown.
+    ASSERT_EQ(np::Windows().size(), 1u);
+    EXPECT_NE(np::CurrentContext(), nullptr);
+    EXPECT_EQ(np::CallCount("ShowWindow"), 1);
 }
 
 struct FailureCase {
-    Failing step;
+    np::Step step;
     const char* text;
     bool startupBoxFirst; // the class comes before the start-up box
 };
@@ -134,22 +70,23 @@ struct FailureCase {
 TEST_F(WinMainTest, EachFailureShowsAnErrorBoxWritesALineAndExitsWith1)
 {
     const FailureCase cases[] = {
-        {Failing::Class, "RegisterClassA failed", false},
-        {Failing::Window, "CreateWindowExA failed", true},
-        {Failing::Queue, "GetMessageA failed", true},
+        {np::Step::RegisterClass, "RegisterClassA failed", false},
+        {np::Step::CreateWindow, "CreateWindowExA failed", true},
+        {np::Step::GetMessage, "GetMessageA failed", true},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.text);
         SetUp();
-        failing = c.step;
+        np::Fail(c.step);
         EXPECT_EQ(Run(), 1);
+        const auto& boxes = np::Boxes();
         EXPECT_EQ(standardError, std::string("shell-viewer: ") + c.text + "\n");
         ASSERT_EQ(boxes.size(), c.startupBoxFirst ? 2u : 1u);
         if (c.startupBoxFirst) {
             EXPECT_EQ(boxes[0].caption, startupCaption);
         }
-        const Box& error = boxes.back();
-        EXPECT_FALSE(error.owned);
+        const np::Box& error = boxes.back();
+        EXPECT_EQ(error.owner, nullptr);
         EXPECT_EQ(error.caption, "Error");
         EXPECT_EQ(error.text, c.text);
         EXPECT_EQ(error.type, (UINT)(MB_OK | MB_ICONERROR));

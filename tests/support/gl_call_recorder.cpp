@@ -1,4 +1,4 @@
-#include "gl_call_recorder.h"
+#include "tests/support/gl_call_recorder.h"
 
 #include "tests/support/rotation_matrix.h"
 
@@ -32,6 +32,10 @@ void ClearRecordedGlCalls()
 namespace {
 
 bool recording = true;
+
+bool countingVertices = false;
+int normalsSinceBegin = 0;
+int verticesSinceBegin = 0;
 
 GLuint genListsResult = 1;
 
@@ -131,6 +135,11 @@ void SetGlCallRecording(bool on)
     recording = on;
 }
 
+void SetGlVertexCounting(bool on)
+{
+    countingVertices = on;
+}
+
 void ResetRecordedGlState()
 {
     modelviewStack.entries[0] = identity;
@@ -170,22 +179,37 @@ void GLAPIENTRY glLineWidth(GLfloat width)
 
 void GLAPIENTRY glBegin(GLenum mode)
 {
+    normalsSinceBegin = 0;
+    verticesSinceBegin = 0;
     if (recording) Record("glBegin", {static_cast<double>(mode)});
 }
 
 void GLAPIENTRY glEnd(void)
 {
-    if (recording) Record("glEnd", {});
+    if (!recording) return;
+    if (countingVertices) {
+        Record("vertices",
+               {static_cast<double>(normalsSinceBegin), static_cast<double>(verticesSinceBegin)});
+    }
+    Record("glEnd", {});
 }
 
 void GLAPIENTRY glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz)
 {
-    if (recording) Record("glNormal3f", {nx, ny, nz});
+    if (countingVertices) {
+        ++normalsSinceBegin;
+    } else if (recording) {
+        Record("glNormal3f", {nx, ny, nz});
+    }
 }
 
 void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
-    if (recording) Record("glVertex3f", {x, y, z});
+    if (countingVertices) {
+        ++verticesSinceBegin;
+    } else if (recording) {
+        Record("glVertex3f", {x, y, z});
+    }
 }
 
 void GLAPIENTRY glEnable(GLenum cap)

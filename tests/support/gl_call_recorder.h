@@ -37,6 +37,13 @@ void RecordGlCall(const char* name, std::vector<double> args);
 // measurement); the matrix stacks still follow them. On by default.
 void SetGlCallRecording(bool on);
 
+// While on, normals and vertices between glBegin and glEnd are counted, not
+// logged one by one: glEnd is preceded by one entry "vertices" with the
+// numbers of normals and of vertices sent since glBegin. For tests that check
+// where a mesh of many thousand vertices goes in a stream, not each vertex.
+// Off by default.
+void SetGlVertexCounting(bool on);
+
 // Both stacks back to one identity matrix, the mode back to GL_MODELVIEW, as
 // in a new context. Does not touch the log.
 void ResetRecordedGlState();
