@@ -42,6 +42,19 @@ STARTUP_TEXT = " mouse: touch the window image for movement----- "
 PURPLE = (102, 0, 128)
 DULL_RED = (128, 64, 64)
 
+
+def use_build(build):
+    """Takes the viewer and the preloads from a build directory (the linux
+    preset's, the bench's) wherever the environment names none, as ctest's
+    does: for the demo and the bench."""
+    global VIEWER, VIEWER_COMMAND, STATE_PROBE, MESSAGEBOX_SPY
+    preloads = os.path.join(build, "tests", "e2e", "preloads")
+    VIEWER = VIEWER or os.path.join(build, "app", "shell-viewer")
+    VIEWER_COMMAND = shlex.split(os.environ.get("SHELL_VIEWER_COMMAND", "")) or [VIEWER]
+    STATE_PROBE = STATE_PROBE or os.path.join(preloads, "libstate_probe.so")
+    MESSAGEBOX_SPY = MESSAGEBOX_SPY or os.path.join(preloads, "libmessagebox_spy.so")
+
+
 GUI_TIMEOUT = 120  # seconds before the whole viewer run is killed: a net for hangs
 STARTING_TIMEOUT = 45  # for the viewer to show its box, its window, its first frame
 WINE_TIMEOUT = 30  # for each wineserver command
@@ -352,8 +365,10 @@ FENCE_VIRTUAL_KEY = 0x13  # VK_PAUSE
 
 class ProbeRecord:
     """The state probe's shared record: native 64-bit words, each written
-    atomically on its own (see SharedRecord in state_probe.cpp)."""
-    WORDS = ("marks", "swaps", "fence_keys", "waiting_after")
+    atomically on its own (see SharedRecord in preloads/state_probe.cpp).
+    The tests and the bench read it here alone."""
+    WORDS = ("marks", "swaps", "fence_keys", "waiting_after",
+             "swap_sequence", "timed_swaps", "first_swap_ns", "last_swap_ns")
     SIZE = 8 * len(WORDS)
 
     def __init__(self):
@@ -368,6 +383,16 @@ class ProbeRecord:
 
     def swaps(self):
         return self.word("swaps")
+
+    def swap_times(self):
+        """(swaps, first_ns, last_ns): the swaps so far and the CLOCK_MONOTONIC
+        times at which the first and the latest returned, read consistently."""
+        while True:
+            before = self.word("swap_sequence")
+            values = tuple(self.word(name) for name in ("timed_swaps", "first_swap_ns",
+                                                          "last_swap_ns"))
+            if before % 2 == 0 and self.word("swap_sequence") == before:
+                return values
 
     def keys_taken(self):
         return self.word("fence_keys")
