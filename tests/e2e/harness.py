@@ -184,9 +184,13 @@ class XServer:
         """The client area's pixels as the server has them, from the window
         that shows it alone: a quarter of a whole-screen capture, and as much
         quicker. Pixel (0, 0) is the client area's top-left corner."""
+        return Screenshot(self.client_xwd(window))
+
+    def client_xwd(self, window):
+        """The client area as an XWD image file's bytes."""
         child = self.client_child(window)
         wid = child[0] if child else window[0]
-        return Screenshot(self.run_bytes("xwd", "-id", str(wid), "-silent"))
+        return self.run_bytes("xwd", "-id", str(wid), "-silent")
 
     def client_picture(self, window):
         """The client area's pixels as bytes, for comparing two pictures."""
