@@ -36,6 +36,9 @@ X11_CLOSE_REQUEST = os.environ.get("X11_CLOSE_REQUEST", "")
 STATE_PROBE = os.environ.get("STATE_PROBE", "")
 INPUT_STORM = os.environ.get("INPUT_STORM", "")
 
+# The program's texts and names as the tests, the demo and the bench look
+# for them: here alone.
+APP_ID = "shell-viewer"  # its window class and Wayland app id
 WINDOW_TITLE = " soft by Quillfen - press \u00b4p\u00b4 key "
 STARTUP_CAPTION = "soft by Quillfen - quillfen@example.org "
 STARTUP_TEXT = " mouse: touch the window image for movement----- "
