@@ -12,6 +12,7 @@ then the Wine loader and the .exe, and SHELL_VIEWER_WINESERVER names the
 wineserver of the prepared WINEPREFIX (see tests/windows/wine_prefix.sh).
 """
 import codecs
+import ctypes
 import mmap
 import os
 import re
@@ -32,7 +33,6 @@ VIEWER_COMMAND = shlex.split(os.environ.get("SHELL_VIEWER_COMMAND", "")) or [VIE
 WINESERVER = os.environ.get("SHELL_VIEWER_WINESERVER", "")
 UNDER_WINE = bool(WINESERVER)
 MESSAGEBOX_SPY = os.environ.get("MESSAGEBOX_SPY", "")
-X11_CLOSE_REQUEST = os.environ.get("X11_CLOSE_REQUEST", "")
 STATE_PROBE = os.environ.get("STATE_PROBE", "")
 INPUT_STORM = os.environ.get("INPUT_STORM", "")
 
@@ -279,7 +279,25 @@ class XServer:
         self.run("xdotool", "mouseup", str(button))
 
     def close_request(self, wid):
-        subprocess.run([X11_CLOSE_REQUEST, str(wid)], env=self.env(), check=True)
+        """Asks a top-level window to close the way a window manager does: a
+        WM_PROTOCOLS client message carrying WM_DELETE_WINDOW."""
+        xlib = Xlib.library()
+        display = xlib.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            event = Xlib.Event()
+            event.xclient.type = Xlib.CLIENT_MESSAGE
+            event.xclient.window = wid
+            event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", False)
+            event.xclient.format = 32
+            event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", False)
+            event.xclient.data[1] = 0  # CurrentTime
+            if not xlib.XSendEvent(display, wid, False, 0, ctypes.byref(event)):
+                raise RuntimeError("XSendEvent failed")
+            xlib.XSync(display, False)
+        finally:
+            xlib.XCloseDisplay(display)
 
     # --- pixels ------------------------------------------------------------
     def screenshot(self):
@@ -288,6 +306,41 @@ class XServer:
     def run_bytes(self, *command):
         return subprocess.run(list(command), env=self.env(), check=True,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+class Xlib:
+    """The few Xlib calls a close request takes, through ctypes: no helper
+    program to build, and so none for the Windows build's tests to borrow
+    from a Linux build."""
+    CLIENT_MESSAGE = 33  # ClientMessage
+    Event = XEvent
+    _library = None
+
+    @classmethod
+    def library(cls):
+        if cls._library is None:
+            xlib = ctypes.CDLL("libX11.so.6")
+            xlib.XOpenDisplay.restype = ctypes.c_void_p
+            xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            xlib.XInternAtom.restype = ctypes.c_ulong
+            xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+            xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_long, ctypes.c_void_p]
+            xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            cls._library = xlib
+        return cls._library
 
 
 class NoServer(XServer):
