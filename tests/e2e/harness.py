@@ -1,4 +1,5 @@
-"""Driving the real viewer under a private Xvfb with real X input.
+"""Driving the real viewer under a private Xvfb with real X input: the tests,
+the demo (tools/demo.py) and the bench (bench/bench.py) all go through here.
 
 Each test gets its own X server (-noreset, display picked with -displayfd), so
 no state leaks between tests. Input goes through XTest (xdotool); pixels are

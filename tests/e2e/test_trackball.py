@@ -10,7 +10,7 @@ import unittest
 
 from harness import UNDER_WINE, XServer, start_to_window
 
-SIDE = 864  # the client area on a 1080-line screen
+SIDE = 864  # the client area on a 1080-line screen (natively)
 CENTRE = SIDE // 2  # the trackball's centre, in client pixels
 SPIN_FRAMES = 3  # frames that must each show the model turned further
 
@@ -61,7 +61,7 @@ class TrackballTest(unittest.TestCase):
         self.viewer, window = start_to_window(self.server)
         self.addCleanup(self.viewer.close)
         self.window = Window(self.server, window)
-        if not UNDER_WINE:  # where Wine's frame takes its part of the window
+        if not UNDER_WINE:  # Wine's own frame takes its part of the window
             self.assertEqual((self.window.width, self.window.height), (SIDE, SIDE))
 
     def assert_spinning(self):
