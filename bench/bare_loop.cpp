@@ -13,9 +13,10 @@
 // Runs until it gets SDL_QUIT (SIGTERM, or the window's close button).
 //
 // With BARE_LOOP_STARTUP_BOX set it first shows a message box captioned with
-// that value, carrying the viewer's start-up text, and opens its window only
-// once the box is dismissed: the reference for the viewer's start-up, timed
-// from the same key on the same kind of box.
+// that value, carrying the text in BARE_LOOP_STARTUP_TEXT (bench.py gives the
+// viewer's own, from the harness, so that the box has the same size), and
+// opens its window only once the box is dismissed: the reference for the
+// viewer's start-up, timed from the same key on the same kind of box.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -29,9 +30,6 @@
 #include "state/viewer_state.h"
 
 static SDL_Window* window;
-
-// The viewer's start-up text, so that the box has the same size.
-static const char startupText[] = " mouse: touch the window image for movement----- ";
 
 // RenderFrame ends with SwapBuffers on the viewer's device context; here there
 // is only one window to swap.
@@ -82,7 +80,9 @@ int main()
         return 1;
     }
     const char* caption = std::getenv("BARE_LOOP_STARTUP_BOX");
-    if (caption != nullptr && SDL_ShowSimpleMessageBox(0, caption, startupText, nullptr) != 0) {
+    const char* text = std::getenv("BARE_LOOP_STARTUP_TEXT");
+    if (caption != nullptr &&
+        SDL_ShowSimpleMessageBox(0, caption, text != nullptr ? text : "", nullptr) != 0) {
         std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
         return 1;
     }

@@ -17,14 +17,13 @@ bench/run.sh builds everything and runs this. Measured:
   allocations per frame in steady spinning, over 100 and over 1,000 frames,
               by origin (the program's binary vs. SDL, X, Mesa)
 
-Frames are counted by a preloaded swap counter; the viewer is not changed.
+Frames are counted by the harness's preloaded state probe (its shared record
+times the swaps); the viewer is not changed.
 """
 import argparse
-import mmap
 import os
 import signal
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
@@ -32,7 +31,8 @@ import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
-from harness import STARTUP_CAPTION, WINDOW_TITLE, XServer, wait_for  # noqa: E402
+import harness  # noqa: E402
+from harness import STARTUP_CAPTION, STARTUP_TEXT, WINDOW_TITLE, ProbeRecord, XServer, wait_for  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -44,45 +44,22 @@ IMMEDIATE_LOOP = "bare_loop"
 ARRAYS_LOOP = "bare_loop_vertex_arrays"
 
 
-class SwapRecord:
-    """The swap counter's shared record (see swap_counter.c)."""
-
-    def __init__(self, path):
-        self.path = path
-        self.map = None
-
-    def read(self):
-        """(swaps, first_ns, last_ns), consistent."""
-        if self.map is None:
-            if not os.path.exists(self.path) or os.path.getsize(self.path) < 32:
-                return (0, 0, 0)
-            with open(self.path, "rb") as f:
-                self.map = mmap.mmap(f.fileno(), 32, prot=mmap.PROT_READ)
-        while True:
-            before, swaps, first, last = struct.unpack("<4Q", self.map[:32])
-            after = struct.unpack("<Q", self.map[:8])[0]
-            if before == after and before % 2 == 0:
-                return (swaps, first, last)
-
-    def close(self):
-        if self.map is not None:
-            self.map.close()
-
-
 class Program:
-    """One run of a measured program, in a process group of its own."""
+    """One run of a measured program, in a process group of its own, with the
+    preloads given: by default the harness's state probe alone, which counts
+    and times its swaps."""
 
-    def __init__(self, server, command, preload, extra_env):
-        handle, self.record_path = tempfile.mkstemp(prefix="swaps-")
-        os.close(handle)
-        os.unlink(self.record_path)  # the counter creates it
-        env = server.env(LD_PRELOAD=preload, SWAP_COUNTER_FILE=self.record_path, **extra_env)
+    def __init__(self, server, command, extra_env, preloads=None):
+        self.record = ProbeRecord()
+        libraries = [harness.STATE_PROBE] if preloads is None else preloads
+        env = server.env(LD_PRELOAD=" ".join(libraries), STATE_PROBE_RECORD=self.record.path,
+                         STATE_PROBE_PROGRAM=os.path.basename(command[0]), **extra_env)
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, start_new_session=True)
-        self.record = SwapRecord(self.record_path)
 
     def swaps(self):
-        return self.record.read()
+        """(swaps, first_ns, last_ns)."""
+        return self.record.swap_times()
 
     def cpu_ticks(self):
         with open(f"/proc/{self.process.pid}/stat") as f:
@@ -112,8 +89,6 @@ class Program:
         if self.process.returncode is None:
             self.kill()
         self.record.close()
-        if os.path.exists(self.record_path):
-            os.unlink(self.record_path)
 
 
 def frame_rate(program, seconds):
@@ -140,7 +115,6 @@ class Bench:
         self.warmup = warmup
         self.viewer = os.path.join(build, "app", "shell-viewer")
         self.tools = os.path.join(build, "bench")
-        self.swap_counter = os.path.join(self.tools, "libswap_counter.so")
         self.alloc_counter = os.path.join(self.tools, "liballoc_counter.so")
         self.notes = []
 
@@ -153,9 +127,9 @@ class Bench:
                                   text=True).stdout)
 
     # --- the viewer -------------------------------------------------------
-    def start_viewer(self, preload=None, extra_env=None):
+    def start_viewer(self, preloads=None, extra_env=None):
         """Starts the viewer, dismisses its box; returns (program, window)."""
-        program = Program(self.server, [self.viewer], preload or self.swap_counter, extra_env or {})
+        program = Program(self.server, [self.viewer], extra_env or {}, preloads)
         self.dismiss_startup_box()
         return program, self.server.wait_window(WINDOW_TITLE)
 
@@ -197,17 +171,17 @@ class Bench:
             program.close()
 
     # --- start-up -----------------------------------------------------------
-    def start(self, side, preload=None, extra_env=None):
+    def start(self, side, preloads=None, extra_env=None):
         """One start of the viewer or of the bare loop with its start-up box, up
         to the first swap; the program is ended again. Returns (ms from Return
         on the box to the end of the first swap, release time in ns)."""
         if side == "viewer":
-            program = Program(self.server, [self.viewer], preload or self.swap_counter,
-                              extra_env or {})
+            program = Program(self.server, [self.viewer], extra_env or {}, preloads)
         else:
             program = Program(self.server, [os.path.join(self.tools, LIST_LOOP)],
-                              preload or self.swap_counter,
-                              {"BARE_LOOP_STARTUP_BOX": STARTUP_CAPTION, **(extra_env or {})})
+                              {"BARE_LOOP_STARTUP_BOX": STARTUP_CAPTION,
+                               "BARE_LOOP_STARTUP_TEXT": STARTUP_TEXT, **(extra_env or {})},
+                              preloads)
         try:
             released = self.dismiss_startup_box()
             _, first, _ = program.wait_swaps(1, timeout=30)
@@ -225,7 +199,7 @@ class Bench:
         os.close(handle)
         stamps = os.path.join(self.tools, "libstartup_stamps.so")
         try:
-            _, released = self.start(side, f"{self.swap_counter} {stamps}",
+            _, released = self.start(side, [harness.STATE_PROBE, stamps],
                                      {"STARTUP_STAMPS_LOG": log_path})
             steps = {}
             with open(log_path) as f:
@@ -240,7 +214,7 @@ class Bench:
         """The viewer and a bare loop at once, in windows side by side: both
         see the same load at the same moments. Returns (viewer fps, bare fps)."""
         viewer, window = self.start_viewer()
-        bare = Program(self.server, [os.path.join(self.tools, loop)], self.swap_counter,
+        bare = Program(self.server, [os.path.join(self.tools, loop)],
                        {"BARE_LOOP_X": str(window[2] + window[4] + 50)})
         try:
             viewer.wait_swaps(self.warmup)
@@ -266,7 +240,7 @@ class Bench:
             self.notes.append(f"{name} ended with {code}: {err.strip()}")
 
     def bare_run(self, name):
-        program = Program(self.server, [os.path.join(self.tools, name)], self.swap_counter, {})
+        program = Program(self.server, [os.path.join(self.tools, name)], {})
         try:
             program.wait_swaps(self.warmup)
             fps = frame_rate(program, self.seconds)
@@ -282,10 +256,10 @@ class Bench:
         extra = {"ALLOC_COUNTER_LOG": log_path, "ALLOC_COUNTER_WARMUP": str(self.warmup)}
         try:
             if which == "viewer":
-                program, window = self.start_viewer(preload=self.alloc_counter, extra_env=extra)
+                program, window = self.start_viewer(preloads=[self.alloc_counter], extra_env=extra)
             else:
-                program = Program(self.server, [os.path.join(self.tools, which)],
-                                  self.alloc_counter, extra)
+                program = Program(self.server, [os.path.join(self.tools, which)], extra,
+                                  [self.alloc_counter])
                 window = None
             try:
                 def report():
@@ -359,6 +333,7 @@ def main():
     parser.add_argument("--startup-only", action="store_true",
                         help="measure only the start-up (no frame rate, idle CPU, allocations)")
     args = parser.parse_args()
+    harness.use_build(args.build)
     if args.startup_only:
         args.rounds = args.side_by_side = 0
         args.skip_allocations = True

@@ -4,7 +4,7 @@ the native viewer, on one private Xvfb; alternated runs of each.
 
 The Windows build's frames are counted from Wine's relay trace of
 gdi32.SwapBuffers (as the journeys under Wine count them), the native
-viewer's by the preloaded swap counter. CPU time a frame: the process's own
+viewer's by the preloaded state probe. CPU time a frame: the process's own
 (llvmpipe's threads included); under Wine also the wineserver's, which serves
 every message peek of the loop.
 
@@ -69,6 +69,7 @@ def main():
     sys.path.insert(0, os.path.join(TOP, "bench"))
     import harness  # noqa: E402
     from bench import Bench, frame_rate  # noqa: E402
+    harness.use_build(args.build)  # the native side's preloads
 
     load_before = os.getloadavg()
     results = {"wine": [], "native": []}

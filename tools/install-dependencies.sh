@@ -12,13 +12,14 @@ build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libgl-de
 # On Wayland SDL shows the message box by running zenity, and the window gets
 # its title bar from libdecor's plugin where the compositor draws none.
 run_packages=(zenity libdecor-0-plugin-1-cairo)
-# A virtual X server to run on when no display is reachable; xfonts-base lets
-# the message box draw its text there.
-headless_packages=(xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick)
+# A virtual X server to run on when no display is reachable, driven by the
+# tests' harness (tools/demo.py: python3, its session bus, X input, window
+# reads and captures, procps to tell where a stuck viewer waits); xfonts-base
+# lets the message box draw its text there.
+headless_packages=(xvfb xauth xfonts-base python3 dbus-daemon procps xdotool x11-utils x11-apps imagemagick)
 # desktop-file-utils: desktop-file-validate checks the installed menu entry.
 # libxtst-dev: the random-input test sends real input through XTest.
-# dbus-daemon: each test's desktop gets a session bus, as a real one has.
-test_packages=(libgtest-dev python3 procps desktop-file-utils libxtst-dev dbus-daemon)
+test_packages=(libgtest-dev desktop-file-utils libxtst-dev)
 # Real desktops: a window manager on Xvfb and its EWMH requests (openbox,
 # wmctrl); a tiling one (i3-wm); a headless Wayland compositor, its
 # screenshots and key input (sway, grim, wtype), and X11 programs on it

@@ -21,4 +21,4 @@ if display_reachable; then
 fi
 
 echo "No display is reachable: running the viewer on a virtual X server." >&2
-exec "$top/tools/headless-demo.sh" "$viewer"
+exec python3 "$top/tools/demo.py" --build "$top/build/linux"

@@ -10,8 +10,9 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/tools/install-dependencies.sh" --tests --windows
 
-# The Linux build is what the Windows builds are compared with; the journeys
-# under Wine use one of its test programs.
+# The Linux build is what the Windows builds are compared with (the windows
+# presets name it: SHELL_VIEWER_LINUX_BUILD). Built with its tests, as
+# tools/test.sh builds it, so that the two scripts do not reconfigure it in turn.
 "$top/tools/build.sh" --tests linux >/dev/null
 for preset in windows-i686 windows-x86_64; do
     "$top/tools/build.sh" --tests "$preset"

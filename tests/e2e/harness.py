@@ -1,4 +1,5 @@
-"""Driving the real viewer under a private Xvfb with real X input.
+"""Driving the real viewer under a private Xvfb with real X input: the tests,
+the demo (tools/demo.py) and the bench (bench/bench.py) all go through here.
 
 Each test gets its own X server (-noreset, display picked with -displayfd), so
 no state leaks between tests. Input goes through XTest (xdotool); pixels are
@@ -12,6 +13,7 @@ then the Wine loader and the .exe, and SHELL_VIEWER_WINESERVER names the
 wineserver of the prepared WINEPREFIX (see tests/windows/wine_prefix.sh).
 """
 import codecs
+import ctypes
 import mmap
 import os
 import re
@@ -32,15 +34,30 @@ VIEWER_COMMAND = shlex.split(os.environ.get("SHELL_VIEWER_COMMAND", "")) or [VIE
 WINESERVER = os.environ.get("SHELL_VIEWER_WINESERVER", "")
 UNDER_WINE = bool(WINESERVER)
 MESSAGEBOX_SPY = os.environ.get("MESSAGEBOX_SPY", "")
-X11_CLOSE_REQUEST = os.environ.get("X11_CLOSE_REQUEST", "")
 STATE_PROBE = os.environ.get("STATE_PROBE", "")
 INPUT_STORM = os.environ.get("INPUT_STORM", "")
 
+# The program's texts and names as the tests, the demo and the bench look
+# for them: here alone.
+APP_ID = "shell-viewer"  # its window class and Wayland app id
 WINDOW_TITLE = " soft by Quillfen - press \u00b4p\u00b4 key "
 STARTUP_CAPTION = "soft by Quillfen - quillfen@example.org "
 STARTUP_TEXT = " mouse: touch the window image for movement----- "
 PURPLE = (102, 0, 128)
 DULL_RED = (128, 64, 64)
+
+
+def use_build(build):
+    """Takes the viewer and the preloads from a build directory (the linux
+    preset's, the bench's) wherever the environment names none, as ctest's
+    does: for the demo and the bench."""
+    global VIEWER, VIEWER_COMMAND, STATE_PROBE, MESSAGEBOX_SPY
+    preloads = os.path.join(build, "tests", "e2e", "preloads")
+    VIEWER = VIEWER or os.path.join(build, "app", "shell-viewer")
+    VIEWER_COMMAND = shlex.split(os.environ.get("SHELL_VIEWER_COMMAND", "")) or [VIEWER]
+    STATE_PROBE = STATE_PROBE or os.path.join(preloads, "libstate_probe.so")
+    MESSAGEBOX_SPY = MESSAGEBOX_SPY or os.path.join(preloads, "libmessagebox_spy.so")
+
 
 GUI_TIMEOUT = 120  # seconds before the whole viewer run is killed: a net for hangs
 STARTING_TIMEOUT = 45  # for the viewer to show its box, its window, its first frame
@@ -171,9 +188,13 @@ class XServer:
         """The client area's pixels as the server has them, from the window
         that shows it alone: a quarter of a whole-screen capture, and as much
         quicker. Pixel (0, 0) is the client area's top-left corner."""
+        return Screenshot(self.client_xwd(window))
+
+    def client_xwd(self, window):
+        """The client area as an XWD image file's bytes."""
         child = self.client_child(window)
         wid = child[0] if child else window[0]
-        return Screenshot(self.run_bytes("xwd", "-id", str(wid), "-silent"))
+        return self.run_bytes("xwd", "-id", str(wid), "-silent")
 
     def client_picture(self, window):
         """The client area's pixels as bytes, for comparing two pictures."""
@@ -259,7 +280,25 @@ class XServer:
         self.run("xdotool", "mouseup", str(button))
 
     def close_request(self, wid):
-        subprocess.run([X11_CLOSE_REQUEST, str(wid)], env=self.env(), check=True)
+        """Asks a top-level window to close the way a window manager does: a
+        WM_PROTOCOLS client message carrying WM_DELETE_WINDOW."""
+        xlib = Xlib.library()
+        display = xlib.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            event = Xlib.Event()
+            event.xclient.type = Xlib.CLIENT_MESSAGE
+            event.xclient.window = wid
+            event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", False)
+            event.xclient.format = 32
+            event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", False)
+            event.xclient.data[1] = 0  # CurrentTime
+            if not xlib.XSendEvent(display, wid, False, 0, ctypes.byref(event)):
+                raise RuntimeError("XSendEvent failed")
+            xlib.XSync(display, False)
+        finally:
+            xlib.XCloseDisplay(display)
 
     # --- pixels ------------------------------------------------------------
     def screenshot(self):
@@ -268,6 +307,41 @@ class XServer:
     def run_bytes(self, *command):
         return subprocess.run(list(command), env=self.env(), check=True,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+class Xlib:
+    """The few Xlib calls a close request takes, through ctypes: no helper
+    program to build, and so none for the Windows build's tests to borrow
+    from a Linux build."""
+    CLIENT_MESSAGE = 33  # ClientMessage
+    Event = XEvent
+    _library = None
+
+    @classmethod
+    def library(cls):
+        if cls._library is None:
+            xlib = ctypes.CDLL("libX11.so.6")
+            xlib.XOpenDisplay.restype = ctypes.c_void_p
+            xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            xlib.XInternAtom.restype = ctypes.c_ulong
+            xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+            xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_long, ctypes.c_void_p]
+            xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            cls._library = xlib
+        return cls._library
 
 
 class NoServer(XServer):
@@ -352,8 +426,10 @@ FENCE_VIRTUAL_KEY = 0x13  # VK_PAUSE
 
 class ProbeRecord:
     """The state probe's shared record: native 64-bit words, each written
-    atomically on its own (see SharedRecord in state_probe.cpp)."""
-    WORDS = ("marks", "swaps", "fence_keys", "waiting_after")
+    atomically on its own (see SharedRecord in preloads/state_probe.cpp).
+    The tests and the bench read it here alone."""
+    WORDS = ("marks", "swaps", "fence_keys", "waiting_after",
+             "swap_sequence", "timed_swaps", "first_swap_ns", "last_swap_ns")
     SIZE = 8 * len(WORDS)
 
     def __init__(self):
@@ -368,6 +444,16 @@ class ProbeRecord:
 
     def swaps(self):
         return self.word("swaps")
+
+    def swap_times(self):
+        """(swaps, first_ns, last_ns): the swaps so far and the CLOCK_MONOTONIC
+        times at which the first and the latest returned, read consistently."""
+        while True:
+            before = self.word("swap_sequence")
+            values = tuple(self.word(name) for name in ("timed_swaps", "first_swap_ns",
+                                                          "last_swap_ns"))
+            if before % 2 == 0 and self.word("swap_sequence") == before:
+                return values
 
     def keys_taken(self):
         return self.word("fence_keys")

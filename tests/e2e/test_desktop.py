@@ -202,10 +202,11 @@ class InstallTest(unittest.TestCase):
 
 
 class HeadlessDemoTest(unittest.TestCase):
-    """tools/run.sh's path for machines without a display."""
+    """tools/run.sh's path for machines without a display: tools/demo.py,
+    with the viewer and preloads that ctest names."""
 
     def test_demo_saves_a_screenshot_and_an_animation_of_the_spinning_shell(self):
-        demo = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "headless-demo.sh")
+        demo = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "demo.py")
         with tempfile.TemporaryDirectory() as out:
             screenshot = os.path.join(out, "still.png")
             animation = os.path.join(out, "spin.gif")
@@ -213,8 +214,8 @@ class HeadlessDemoTest(unittest.TestCase):
                        SHELL_VIEWER_ANIMATION=animation, SHELL_VIEWER_ANIMATION_SECONDS="2")
             env.pop("DISPLAY", None)
             env.pop("WAYLAND_DISPLAY", None)
-            result = subprocess.run(["timeout", "-s", "KILL", "120", demo,
-                                     os.environ["SHELL_VIEWER_BINARY"]],
+            result = subprocess.run(["timeout", "-s", "KILL", "120", sys.executable, demo,
+                                     "--build", BUILD_DIR],
                                     env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                     text=True)
             self.assertEqual(result.returncode, 0, result.stderr)

@@ -6,7 +6,7 @@ import json
 import unittest
 
 from desktops import TilingXServer, XwaylandServer
-from harness import DULL_RED, PURPLE, background, start_to_window, wait_for
+from harness import APP_ID, DULL_RED, PURPLE, background, start_to_window, wait_for
 from test_window_manager import dismiss_untargeted
 
 SIDE = 864
@@ -68,15 +68,15 @@ class TilingTest(unittest.TestCase):
             compositor = server.compositor
             viewer, window = start_to_window(server)
             with viewer:
-                node = compositor.wait_app("shell-viewer")
+                node = compositor.wait_app(APP_ID)
                 self.assertEqual(node["type"], "floating_con")
-                wait_for(lambda: compositor.window_place("shell-viewer")[2:] == (SIDE, SIDE),
+                wait_for(lambda: compositor.window_place(APP_ID)[2:] == (SIDE, SIDE),
                          what=f"a {SIDE}x{SIDE} window (now {compositor.window_place('shell-viewer')})")
                 viewer.wait_swaps(viewer.sync() + 1)
                 self.assert_whole_picture(server, window)
                 # What the compositor shows: the picture fills the window.
                 for x, y in CORNERS:
-                    compositor.wait_window_pixel("shell-viewer", x, y, PURPLE)
+                    compositor.wait_window_pixel(APP_ID, x, y, PURPLE)
                 self.fog_and_escape(server, viewer, window)
 
 

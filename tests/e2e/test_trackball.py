@@ -1,14 +1,16 @@
-"""Turning the shell with the mouse: press to hold it, drag to turn it, release
-away from the press point to set it spinning, click to stop it.
+"""Turning the shell with the mouse: the model spins from the start, press to
+hold it, drag to turn it, release away from the press point to set it
+spinning, click to stop it. The same journeys run natively and, with the
+Windows build, under Wine (tests/windows).
 
 Only motion and stillness of the window's picture are judged, never exact
 pixels: two pictures are the same frame when their bytes are equal.
 """
 import unittest
 
-from harness import XServer, start_to_window
+from harness import UNDER_WINE, XServer, start_to_window
 
-SIDE = 864  # the window on a 1080-line screen
+SIDE = 864  # the client area on a 1080-line screen (natively)
 CENTRE = SIDE // 2  # the trackball's centre, in client pixels
 SPIN_FRAMES = 3  # frames that must each show the model turned further
 
@@ -19,7 +21,7 @@ class Window:
     def __init__(self, server, window):
         self.server = server
         self.window = window
-        self.x, self.y, self.width, self.height = window[2:]
+        self.x, self.y, self.width, self.height = server.client_area(window)
 
     def picture(self):
         return self.server.client_picture(self.window)
@@ -36,6 +38,11 @@ class Window:
 
     def key(self, name):
         self.server.key(name)
+
+    def click(self, x, y):
+        self.point(x, y)
+        self.press()
+        self.release()
 
 
 def difference(a, b):
@@ -54,7 +61,8 @@ class TrackballTest(unittest.TestCase):
         self.viewer, window = start_to_window(self.server)
         self.addCleanup(self.viewer.close)
         self.window = Window(self.server, window)
-        self.assertEqual((self.window.width, self.window.height), (SIDE, SIDE))
+        if not UNDER_WINE:  # Wine's own frame takes its part of the window
+            self.assertEqual((self.window.width, self.window.height), (SIDE, SIDE))
 
     def assert_spinning(self):
         """New frames keep coming after all input so far, each turned further."""
@@ -86,6 +94,11 @@ class TrackballTest(unittest.TestCase):
         changed = self.window.picture()
         self.assertFalse(changed == picture, f"{what}: the picture did not change")
         return now, changed
+
+    def test_starts_spinning_and_a_click_stops_it(self):
+        self.assert_spinning()
+        self.window.click(CENTRE, CENTRE)
+        self.assert_still("after the click")
 
     def test_press_during_the_start_up_spin_holds_the_model(self):
         w = self.window
@@ -144,6 +157,28 @@ class TrackballTest(unittest.TestCase):
             w.point(x, y)
         self.assertEqual(self.viewer.fence(), swaps, "a move without the button drew a frame")
         self.assertTrue(w.picture() == stopped, "a move without the button turned the model")
+
+    def test_release_in_motion_keeps_spinning_until_a_click(self):
+        w = self.window
+        w.click(CENTRE, CENTRE)
+        self.assert_still("after the first click")
+
+        # Press, then each move turns the model by one frame, then release
+        # away from the press point.
+        points = [(CENTRE - 120, CENTRE), (CENTRE - 60, CENTRE + 10), (CENTRE, CENTRE + 20),
+                  (CENTRE + 60, CENTRE + 30)]
+        w.point(*points[0])
+        w.press()
+        swaps = self.viewer.fence()
+        for point in points[1:]:
+            w.point(*point)
+            swaps += 1
+            self.assertEqual(self.viewer.fence(), swaps, f"frames for the move to {point}")
+        w.release()
+        self.assert_spinning()
+
+        w.click(CENTRE + 30, CENTRE - 40)
+        self.assert_still("after the click that stops the spin")
 
     def test_drag_that_leaves_the_window_keeps_turning_the_model(self):
         w = self.window

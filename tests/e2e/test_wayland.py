@@ -11,8 +11,8 @@ import time
 import unittest
 
 from desktops import KeyboardOnSeat, SwayCompositor, WaylandViewer
-from harness import (DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, child_processes,
-                     process_exists, wait_for)
+from harness import (APP_ID, DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, WINDOW_TITLE,
+                     child_processes, process_exists, wait_for)
 
 SIDE = 864
 
@@ -47,7 +47,7 @@ def start_on_wayland(compositor, **viewer_options):
                  what=f"the box titled {STARTUP_CAPTION!r} (windows {compositor.windows().keys()})")
         compositor.command('[app_id="zenity"] kill')
         wait_for(lambda: viewer.boxes_returned(), what="the box call to return")
-        compositor.wait_app("shell-viewer")
+        compositor.wait_app(APP_ID)
         viewer.wait_swaps(1, what="the first frame")
     except BaseException:
         viewer.report()
@@ -71,27 +71,27 @@ class WaylandTest(unittest.TestCase):
             with viewer:
                 self.assertEqual(viewer.boxes_shown(), [(0, STARTUP_CAPTION, STARTUP_TEXT)])
                 self.assertEqual(viewer.boxes_returned(), [0], "closed counts as dismissed")
-                node = compositor.windows()["shell-viewer"]
-                self.assertEqual(node["name"], " soft by Quillfen - press \u00b4p\u00b4 key ")
-                compositor.wait_window_pixel("shell-viewer", 5, 5, PURPLE)
-                self.assertEqual(compositor.window_place("shell-viewer")[2:], (SIDE, SIDE))
+                node = compositor.windows()[APP_ID]
+                self.assertEqual(node["name"], WINDOW_TITLE)
+                compositor.wait_window_pixel(APP_ID, 5, 5, PURPLE)
+                self.assertEqual(compositor.window_place(APP_ID)[2:], (SIDE, SIDE))
 
                 with KeyboardOnSeat(compositor) if later else contextlib.nullcontext():
                     viewer.take_keyboard()
                     compositor.type("f")
                     viewer.wait_swaps(viewer.sync() + 1)
-                    compositor.wait_window_pixel("shell-viewer", 5, 5, DULL_RED)
+                    compositor.wait_window_pixel(APP_ID, 5, 5, DULL_RED)
 
                     # The compositor's full screen is left again at once.
-                    self.assertTrue(compositor.command('[app_id="shell-viewer"] fullscreen enable'))
-                    wait_for(lambda: compositor.windows()["shell-viewer"]["fullscreen_mode"] == 0 and
-                             compositor.window_place("shell-viewer")[2:] == (SIDE, SIDE),
+                    self.assertTrue(compositor.command(f'[app_id="{APP_ID}"] fullscreen enable'))
+                    wait_for(lambda: compositor.windows()[APP_ID]["fullscreen_mode"] == 0 and
+                             compositor.window_place(APP_ID)[2:] == (SIDE, SIDE),
                              what="full screen undone "
                                   f"(now {compositor.window_place('shell-viewer')})")
                     viewer.wait_swaps(viewer.sync() + 1)
                     for corner in [(5, 5), (SIDE - 6, SIDE - 6)]:
-                        compositor.wait_window_pixel("shell-viewer", *corner, DULL_RED)
-                    self.assertEqual(compositor.window_place("shell-viewer")[2:], (SIDE, SIDE))
+                        compositor.wait_window_pixel(APP_ID, *corner, DULL_RED)
+                    self.assertEqual(compositor.window_place(APP_ID)[2:], (SIDE, SIDE))
 
                     compositor.type("-k", "Escape")
                     self.assertEqual(viewer.wait_exit(10), 0)
@@ -110,7 +110,7 @@ class WaylandTest(unittest.TestCase):
                 for keys, colour in [(["f"], DULL_RED), (shift_f, DULL_RED), (["f"], PURPLE)]:
                     compositor.type(*keys)
                     viewer.sync()  # the key is handled, and any frame it asked for drawn
-                    compositor.wait_window_pixel("shell-viewer", 5, 5, colour)
+                    compositor.wait_window_pixel(APP_ID, 5, 5, colour)
                 compositor.type("-k", "Escape")
                 self.assertEqual(viewer.wait_exit(10), 0)
 
@@ -121,7 +121,7 @@ class WaylandTest(unittest.TestCase):
                 os.symlink(f"/usr/bin/{tool}", os.path.join(empty, tool))
             viewer = WaylandViewer(compositor, extra_env={"PATH": empty})
             with viewer:
-                compositor.wait_app("shell-viewer")
+                compositor.wait_app(APP_ID)
                 viewer.wait_swaps(1, what="the first frame")
                 self.assertEqual(viewer.boxes_returned(), [-1], "no box was shown")
                 lines = viewer.stderr_so_far().decode().splitlines()

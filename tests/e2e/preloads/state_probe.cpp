@@ -1,11 +1,13 @@
-// Preloaded into the viewer by the end-to-end tests. It keeps a shared record
-// ($STATE_PROBE_RECORD) that tests read while the viewer runs: buffer swaps,
-// key presses taken, and whether the main thread sleeps waiting for events;
-// tests synchronise on it instead of on time. It also checks the program-wide
-// state after every frame and once more at exit, counts the input events that
-// SDL hands to the platform layer, and writes a report to $STATE_PROBE_LOG
-// when the process exits normally. The viewer is not changed: the probe finds
-// viewerState and IdleRender in the binary's own symbol table.
+// Preloaded into the viewer by the end-to-end tests, the demo and the bench.
+// It keeps a shared record ($STATE_PROBE_RECORD) that they read while the
+// program runs: buffer swaps and when they returned, key presses taken, and
+// whether the main thread sleeps waiting for events; readers synchronise on it
+// instead of on time. In the viewer it also checks the program-wide state
+// after every frame and once more at exit, counts the input events that SDL
+// hands to the platform layer, and writes a report to $STATE_PROBE_LOG when
+// the process exits normally. The program is not changed: the probe finds
+// viewerState and IdleRender in the binary's own symbol table (the bench's
+// bare loops have neither, and only their swaps are recorded).
 #include <SDL.h>
 #include <dlfcn.h>
 #include <elf.h>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "state/viewer_state.h"
@@ -30,7 +33,7 @@ const ViewerState* state = nullptr;
 IdleHandlerFunction idleRender = nullptr;
 
 // The shared record, native 64-bit words (tests/e2e/harness.py reads it).
-// Each word changes alone and atomically; readers need no lock.
+// Each word changes alone and atomically; readers of one word need no lock.
 struct SharedRecord {
     // Presses of F12 taken: the input storm sends F12 as a mark and waits
     // for the viewer to take it before sending more (input_storm.c reads
@@ -46,12 +49,43 @@ struct SharedRecord {
     // key means the viewer has handled everything that came before that key
     // and has no frame to draw.
     unsigned long waitingAfter;
+    // Odd while a swap's three words below are being written: a reader who
+    // sees the same even value before and after reading them has a
+    // consistent set (a sequence lock).
+    unsigned long swapSequence;
+    // The swaps again, with the CLOCK_MONOTONIC times in nanoseconds at which
+    // the first and the latest returned: the bench times frames by the swaps
+    // themselves, not by when it happened to look.
+    unsigned long timedSwaps;
+    unsigned long firstSwapNs;
+    unsigned long lastSwapNs;
 };
 volatile SharedRecord* record = nullptr;
 
 void Store(volatile unsigned long* word, unsigned long value)
 {
     __atomic_store_n(word, value, __ATOMIC_RELEASE);
+}
+
+unsigned long NowNs(void)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (unsigned long)now.tv_sec * 1000000000ul + (unsigned long)now.tv_nsec;
+}
+
+void RecordSwap(unsigned long count)
+{
+    const unsigned long now = NowNs();
+    Store(&record->swapSequence, record->swapSequence + 1);
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+    if (count == 1) {
+        record->firstSwapNs = now;
+    }
+    record->lastSwapNs = now;
+    record->timedSwaps = count;
+    Store(&record->swapSequence, record->swapSequence + 1);
+    Store(&record->swaps, count);
 }
 
 unsigned long frames = 0;
@@ -117,10 +151,14 @@ void Violation(const std::string& what)
     }
 }
 
-void CheckFinite(const char* name, float value)
+// Names are built only for a violation: the checks run every frame, the
+// bench's frames too, and allocate nothing.
+void CheckFinite(const char* name, float value, int index = -1)
 {
     if (!std::isfinite(value)) {
-        Violation(std::string(name) + " is " + std::to_string(value));
+        const std::string indexed =
+            index < 0 ? std::string(name) : std::string(name) + "[" + std::to_string(index) + "]";
+        Violation(indexed + " is " + std::to_string(value));
     }
 }
 
@@ -137,7 +175,7 @@ void CheckState(void)
         return;
     }
     for (int i = 0; i < 16; ++i) {
-        CheckFinite(("modelRotation[" + std::to_string(i) + "]").c_str(), state->modelRotation[i]);
+        CheckFinite("modelRotation", state->modelRotation[i], i);
     }
     CheckFinite("rotationAngle", state->rotationAngle);
     CheckFinite("rotationAxis.x", state->rotationAxis.x);
@@ -185,9 +223,9 @@ void CountEvent(const SDL_Event* event)
     }
 }
 
-// The probe is also loaded into the programs the test starts the viewer with
-// (timeout(1)); only the viewer has the state, and only it reports. A test
-// that runs a renamed copy names it in $STATE_PROBE_PROGRAM.
+// The probe is also loaded into the programs the program is started with
+// (timeout(1)); only the program named in $STATE_PROBE_PROGRAM (by default the
+// viewer) records and reports.
 bool IsViewer(void)
 {
     const char* name = std::getenv("STATE_PROBE_PROGRAM");
@@ -273,7 +311,7 @@ void SDL_GL_SwapWindow(SDL_Window* window)
     next(window);
     ++frames;
     if (record != nullptr) {
-        Store(&record->swaps, frames);
+        RecordSwap(frames);
     }
     CheckState();
 }
