@@ -1,19 +1,21 @@
 """Losing the display, a Wayland compositor (sway) or an X server, ends the
 viewer within a second whatever it is doing: its start-up box up, its Error
-box up, its window spinning, or hidden. It exits with 1 and one line naming
+box up, its window spinning, or hidden (minimized). It exits with 1 and one line naming
 the display; the box's helper (zenity, SDL's forked X11 box) goes too.
 
 (The X server vanishing under the window, at rest and spinning, is in
-test_hard_cases.)"""
+test_hard_cases. On Wayland a window cannot be stopped here: headless sway has
+no pointer to click it with.)"""
 import os
 import signal
 import time
 import unittest
 
-from desktops import SwayCompositor, WaylandViewer
+from desktops import ManagedXServer, SwayCompositor, WaylandViewer
 from harness import (STARTUP_CAPTION, Viewer, XServer, child_processes, process_exists,
                      wait_for)
 from test_wayland import start_on_wayland
+from test_window_manager import start_under_window_manager
 
 # On Wayland SDL's OpenGL comes through EGL: without its library the window
 # gets no pixel format, and the Error box follows the start-up box.
@@ -117,6 +119,23 @@ class DisplayLossTest(unittest.TestCase):
                     server.process.wait()
 
                 self.assert_loss_ends_it(viewer, end_server, line, 1)
+
+    def test_losing_the_x_server_while_the_window_is_minimized(self):
+        # Minimized, the viewer sleeps in its wait for events.
+        with ManagedXServer() as server:
+            viewer, window = start_under_window_manager(server)
+            with viewer:
+                server.run("xdotool", "windowminimize", str(window[0]))
+                wait_for(lambda: server.iconic(window[0]), what="the window to be minimized")
+                viewer.wait_running(lambda: viewer.signals.idle_after(0), 10,
+                                    "the minimized viewer to sleep")
+                line = f"shell-viewer: lost the connection to the display {server.display}\n"
+
+                def end_server():
+                    os.kill(server.process.pid, signal.SIGKILL)
+                    server.process.wait()
+
+                self.assert_loss_ends_it(viewer, end_server, line, 0)
 
 
 if __name__ == "__main__":
