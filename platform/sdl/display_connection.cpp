@@ -17,6 +17,7 @@
 // all its clients' connections at once, SDL's and this one alike.
 #include "platform/sdl/display_connection.h"
 
+#include <SDL.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,7 +39,7 @@ namespace sdl_backend {
 static int watchedConnection = -1;
 static int programStandardError = STDERR_FILENO; // a copy of it, once a box has held it
 static int heldOutput = -1;                      // the read end of the pipe that holds it
-static std::string watchedDisplay; // as the line that ends the program names it
+static std::string watchedDisplay;               // as the line that ends the program names it
 
 // A connection to the compositor SDL talks to, made as libwayland makes it:
 // WAYLAND_DISPLAY (by default wayland-0), a path of its own or a name in
@@ -115,6 +117,23 @@ static void WatchForHangUp()
     }
 }
 
+// SDL's log, as SDL prints it, but an error waits briefly for the watched
+// connection first: SDL 3 tells of a lost compositor there ("Wayland display
+// connection closed by server (fatal)"), and the program's line is the one
+// to say it.
+static void LogSdlMessage(void*, int, SDL_LogPriority priority, const char* message)
+{
+    static const char* const priorities[] = {"VERBOSE", "DEBUG", "INFO",
+                                             "WARN",    "ERROR", "CRITICAL"};
+    if (priority >= SDL_LOG_PRIORITY_ERROR) {
+        EndIfDisplayLost(lostDisplayGraceMilliseconds);
+    }
+    const int index = priority < SDL_LOG_PRIORITY_VERBOSE    ? 0
+                      : priority > SDL_LOG_PRIORITY_CRITICAL ? 5
+                                                             : priority - SDL_LOG_PRIORITY_VERBOSE;
+    std::fprintf(stderr, "%s: %s\n", priorities[index], message);
+}
+
 void WatchDisplayConnection(const char* videoDriver)
 {
     if (videoDriver == nullptr || watchedConnection >= 0) {
@@ -131,6 +150,7 @@ void WatchDisplayConnection(const char* videoDriver)
         return; // no display of a kind that can be lost
     }
     watchedDisplay = name;
+    SDL_LogSetOutputFunction(LogSdlMessage, nullptr);
     std::thread(WatchForHangUp).detach();
 }
 
@@ -184,21 +204,31 @@ void PassOnBoxHelperOutput()
     if (heldOutput < 0) {
         return;
     }
-    dup2(programStandardError, STDERR_FILENO);
     fcntl(heldOutput, F_SETFL, O_NONBLOCK);
+    std::string held;
     char text[4096];
     ssize_t length;
-    while ((length = read(heldOutput, text, sizeof text)) > 0 ||
-           (length < 0 && errno == EINTR)) {
-        for (ssize_t written = 0, count; length > 0 && written < length; written += count) {
-            count = write(STDERR_FILENO, text + written, (size_t)(length - written));
-            if (count <= 0) {
-                break;
-            }
-        }
+    while ((length = read(heldOutput, text, sizeof text)) > 0 || (length < 0 && errno == EINTR)) {
+        held.append(text, length > 0 ? (size_t)length : 0);
     }
+    dup2(programStandardError, STDERR_FILENO);
     close(heldOutput);
     heldOutput = -1;
+    // A helper that had something to say may have died with the display,
+    // whose other connections may not all have closed yet.
+    if (!held.empty()) {
+        EndIfDisplayLost(lostDisplayGraceMilliseconds);
+    }
+    for (size_t written = 0; written < held.size();) {
+        const ssize_t count = write(STDERR_FILENO, held.data() + written, held.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        written += (size_t)count;
+    }
 }
 
 } // namespace sdl_backend
