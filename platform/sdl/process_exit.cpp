@@ -243,7 +243,7 @@ void EndForTerminationRequest()
 
 void EndForLostDisplay(const std::string& display)
 {
-    if (getpid() != programPid) {
+    if (programPid != 0 && getpid() != programPid) {
         _exit(1); // a box helper: the program itself tells
     }
     static std::atomic<bool> ending{false};
