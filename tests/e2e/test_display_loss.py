@@ -27,6 +27,9 @@ class DisplayLossTest(unittest.TestCase):
         pid = viewer.viewer_pid()
         helpers = child_processes(pid)
         self.assertEqual(len(helpers), helpers_expected, "the box's helper process")
+        # What the start said (newer Mesas tell of the drivers they tried) is
+        # not the loss's.
+        said_before = len(viewer.stderr_so_far())
         started = time.monotonic()
         end_display()
         code = viewer.wait_exit(5)
@@ -34,7 +37,7 @@ class DisplayLossTest(unittest.TestCase):
 
         self.assertLess(elapsed, 1.0)
         # 1, not a crash (timeout(1) reports a signal as 128+n) nor the 0 of a close.
-        self.assertEqual((code, viewer.stderr.decode(errors="replace")), (1, line))
+        self.assertEqual((code, viewer.stderr[said_before:].decode(errors="replace")), (1, line))
         self.assertEqual([helper for helper in helpers if process_exists(helper)], [],
                          "helpers left behind")
 
