@@ -3,18 +3,23 @@
 //
 // The program's own thread cannot be relied on to learn of it. While a box is
 // up it waits for the box's helper (zenity, SDL's forked X11 box), which dies
-// with the display, and then goes on as if the box had been dismissed. On
-// Wayland SDL sees the failure once, posts one SDL_QUIT (which the program
-// would take for the user's close, and end with 0), and from then on its
-// SDL_WaitEvent, whose wait on the dead connection fails at once, falls back
-// to polling for events every millisecond and never returns: the process
-// spins on a core.
+// with the display; the box call then returns as if the box had been
+// dismissed (zenity ends with status 1), and the program goes on to show its
+// window. SDL 2's Wayland driver waits for the compositor's first configure
+// of a new window in a loop that ignores the failure of its dispatch
+// (Wayland_ShowWindow): on a dead connection each dispatch fails at once, and
+// the loop spins for ever. With the window up, SDL 2 sees the failure once
+// and posts one SDL_QUIT, which the program would take for the user's close
+// and end with 0; SDL 3 also logs it.
 //
 // So a thread of its own watches a connection of its own to the same display.
 // Nothing is ever read from it or sent on it: it only tells, by its hang-up,
 // that the display has gone, and the thread then ends the process through the
 // way out for a lost display (process_exit.cpp). A display that dies closes
-// all its clients' connections at once, SDL's and this one alike.
+// all its clients' connections, SDL's and this one alike, but not in an order
+// that can be relied on: where SDL or a box's helper may have learnt of it
+// first, the program asks the watched connection, with a short grace, before
+// it says or does anything else.
 #include "platform/sdl/display_connection.h"
 
 #include <SDL.h>
