@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/process_exit.h"
 #include "platform/sdl/window_manager_states.h"
 #include "platform/sdl/x11_errors.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
     if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && !driverChosenByUser) {
         return FailNoDisplay();
     }
+    sdl_backend::WatchDisplayConnection(SDL_GetCurrentVideoDriver());
     sdl_backend::WatchWindowManagerStates();
     // WM_CHAR comes from the key presses (keyboard.cpp), not from SDL's text
     // input, whose state SDL releases and compositors keep differently: SDL 2

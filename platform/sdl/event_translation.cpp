@@ -2,7 +2,9 @@
 // posting to the thread's queue (or, for a resize, sending straight to the
 // window procedure).
 #include "platform/sdl/backend.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/keyboard.h"
+#include "platform/sdl/process_exit.h"
 #include "platform/sdl/window_manager_states.h"
 
 namespace sdl_backend {
@@ -129,9 +131,14 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event)
     }
 }
 
-// A signal: close every window as its frame would.
+// A termination request: close every window as its frame would. SDL's own
+// SDL_QUIT (SDL's signal handlers are off) says that the Wayland compositor
+// has gone, which is no close by the user.
 static void TranslateQuit()
 {
+    if (!TerminationRequested()) {
+        EndIfDisplayLost(lostDisplayGraceMilliseconds);
+    }
     for (PlatformWindow* window : backend.windows) {
         PostToWindow(window, WM_CLOSE, 0, 0);
     }

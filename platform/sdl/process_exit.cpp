@@ -19,6 +19,10 @@
 // after 400 ms (SDL 3 shows a box of its own, in the process, when zenity's
 // has gone), the watcher ends the process itself.
 //
+// Losing the display ends the process at once, from whichever thread learns of
+// it first, with status 1 and one line: nothing can be shown or shut down on a
+// dead connection. The box helpers are ended and reaped on the way.
+//
 // Exit status after a request: 0 for SIGTERM, the polite request to end, and
 // 128 + the signal number for the others (SIGINT 130, SIGHUP 129), as a shell
 // reports a program ended by them.
@@ -39,6 +43,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/platform.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/x11_errors.h"
 
 namespace sdl_backend {
@@ -234,6 +240,25 @@ int ExitStatusAfterRequests(int programStatus)
 void EndForTerminationRequest()
 {
     std::exit(ExitStatusAfterRequests(0));
+}
+
+void EndForLostDisplay(const std::string& display)
+{
+    if (programPid != 0 && getpid() != programPid) {
+        _exit(1); // a box helper: the program itself tells
+    }
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        // Another thread is ending the process already.
+        for (;;) {
+            pause();
+        }
+    }
+    // Past a box helper's held output, which is not passed on.
+    dprintf(ProgramStandardError(), "%s: lost the connection to the %s\n", platformProgramName,
+            display.c_str());
+    EndChildren(true);
+    _exit(1);
 }
 
 } // namespace sdl_backend

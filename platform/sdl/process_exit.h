@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace sdl_backend {
 
 // First thing in main, before SDL starts: the way out is registered with
@@ -20,5 +22,10 @@ bool TerminationRequested();
 int ExitStatusAfterRequests(int programStatus);
 // Ends the process for the request taken, through the way out.
 [[noreturn]] void EndForTerminationRequest();
+// Ends the process with status 1 and one line naming the display whose
+// connection was lost ("display :1", "Wayland display wayland-1"). From any
+// thread, any number of times: the first call ends it. In a box's helper that
+// SDL forked without exec, ends only the helper, without a word.
+[[noreturn]] void EndForLostDisplay(const std::string& display);
 
 } // namespace sdl_backend

@@ -17,7 +17,7 @@
 // nothing and are dropped.
 //
 // Losing the server is reported in one line of our own, naming the display,
-// instead of Xlib's one or two.
+// instead of Xlib's one or two (process_exit.cpp).
 //
 // The handlers are process-wide and must be in place before SDL's video
 // start-up: SDL puts its own handler in front of them and, when it shuts down,
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/process_exit.h"
 #include "platform/sdl/x11_errors.h"
 
 namespace sdl_backend {
@@ -69,9 +70,7 @@ static int OnXError(Display* display, XErrorEvent* error)
 // connection any more, so no exit handlers run either.
 [[noreturn]] static int OnXIOError(Display* display)
 {
-    std::fprintf(stderr, "%s: lost the connection to the display %s\n", platformProgramName,
-                 DisplayString(display));
-    _exit(1);
+    EndForLostDisplay(std::string("display ") + DisplayString(display));
 }
 
 void InstallX11ErrorHandlers()
