@@ -12,18 +12,21 @@
 // and posts one SDL_QUIT, which the program would take for the user's close
 // and end with 0; SDL 3 also logs it.
 //
-// So a thread of its own watches a connection of its own to the same display.
-// Nothing is ever read from it or sent on it: it only tells, by its hang-up,
-// that the display has gone, and the thread then ends the process through the
-// way out for a lost display (process_exit.cpp). A display that dies closes
-// all its clients' connections, SDL's and this one alike, but not in an order
-// that can be relied on: where SDL or a box's helper may have learnt of it
-// first, the program asks the watched connection, with a short grace, before
-// it says or does anything else.
+// So on Wayland a thread of its own watches a connection of its own to the
+// same compositor. Nothing is ever read from it or sent on it: it only tells,
+// by its hang-up, that the compositor has gone, and the thread then ends the
+// process through the way out for a lost display (process_exit.cpp). A
+// compositor that dies closes all its clients' connections, SDL's and this
+// one alike, but not in an order that can be relied on: where SDL or a box's
+// helper may have learnt of it first, the program asks the watched
+// connection, with a short grace, before it says or does anything else.
+//
+// On X11 Xlib tells on SDL's own connection: its handler for a lost
+// connection ends the process (x11_errors.cpp). The window's wait for events
+// wakes at the hang-up; after a box call, a round trip asks.
 #include "platform/sdl/display_connection.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -38,10 +41,12 @@
 #include <thread>
 
 #include "platform/sdl/process_exit.h"
+#include "platform/sdl/x11_errors.h"
 
 namespace sdl_backend {
 
 static int watchedConnection = -1;
+static bool onX11 = false;
 static int programStandardError = STDERR_FILENO; // a copy of it, once a box has held it
 static int heldOutput = -1;                      // the read end of the pipe that holds it
 static std::string watchedDisplay;               // as the line that ends the program names it
@@ -76,19 +81,6 @@ static int ConnectToCompositor(std::string* name)
         return -1;
     }
     return connection;
-}
-
-// A connection of its own to the X server SDL talks to (DISPLAY), opened
-// through Xlib, as the server expects its greeting; -1 when there is none.
-// Xlib never touches it again: the process's end closes it.
-static int ConnectToXServer(std::string* name)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return -1;
-    }
-    *name = std::string("display ") + DisplayString(display);
-    return ConnectionNumber(display);
 }
 
 // What a poll of the connection tells, within waitMilliseconds (-1: until it
@@ -144,12 +136,14 @@ void WatchDisplayConnection(const char* videoDriver)
     if (videoDriver == nullptr || watchedConnection >= 0) {
         return;
     }
+    if (std::strcmp(videoDriver, "x11") == 0) {
+        onX11 = true;
+        return;
+    }
     std::string name;
     if (std::strcmp(videoDriver, "wayland") == 0) {
         watchedConnection = ConnectToCompositor(&name);
         name = "Wayland display " + name;
-    } else if (std::strcmp(videoDriver, "x11") == 0) {
-        watchedConnection = ConnectToXServer(&name);
     }
     if (watchedConnection < 0) {
         return; // no display of a kind that can be lost
@@ -161,6 +155,11 @@ void WatchDisplayConnection(const char* videoDriver)
 
 bool DisplayConnectionLost(int waitMilliseconds)
 {
+    if (onX11) {
+        // Xlib's handler ends the process when SDL's connection has gone.
+        SyncWithX11Server();
+        return false;
+    }
     return watchedConnection >= 0 && HungUp(PollConnection(waitMilliseconds));
 }
 

@@ -188,6 +188,10 @@ static void LeaveProcess()
     SDL_Quit();
 }
 
+static void OnBrokenPipe(int)
+{
+}
+
 void PrepareProcessExit()
 {
     programPid = getpid();
@@ -209,6 +213,16 @@ void PrepareProcessExit()
     // SDL would turn SIGINT and SIGTERM into SDL_QUIT itself, SIGHUP not,
     // and never end a box's helper.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
+    // A write to a display that has just gone (libxcb writes with writev)
+    // must fail, so that the lost connection is told in the program's words,
+    // and not end the process by SIGPIPE. A handler, not SIG_IGN: a helper
+    // that SDL executes gets the default back.
+    struct sigaction pipeAction = {};
+    pipeAction.sa_handler = OnBrokenPipe;
+    sigemptyset(&pipeAction.sa_mask);
+    pipeAction.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &pipeAction, nullptr);
 }
 
 void NoteSdlRunning(bool withOpenGL)

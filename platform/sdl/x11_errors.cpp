@@ -144,6 +144,13 @@ int EndHoldingX11Errors()
     return backend.heldErrors;
 }
 
+void SyncWithX11Server()
+{
+    if (installed && SdlDisplay() != nullptr) {
+        XSync(backend.sdlDisplay, False);
+    }
+}
+
 void DropX11ErrorsFromNowOn()
 {
     backend.ending = true;

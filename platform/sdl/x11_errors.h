@@ -18,6 +18,9 @@ void KeepX11ErrorHandlersFor(const char* videoDriver);
 // (the count is the outermost span's). Without SDL's X11 driver both do nothing.
 void HoldX11Errors();
 int EndHoldingX11Errors();
+// A round trip on SDL's connection, from the program's thread: when the
+// server has gone, Xlib's handler ends the process with the program's line.
+void SyncWithX11Server();
 // The process is on its way out: errors that still arrive change nothing.
 void DropX11ErrorsFromNowOn();
 // Before destroying a native window: a late wake-up that SDL sends it must
