@@ -70,9 +70,10 @@ namespace sdl_backend {
 // process has one (backend_state.cpp), and tests put it back as they found it
 // with ResetBackendState. Each part is read and written only by the file
 // named beside it. Kept out: what belongs to the process rather than to the
-// backend's windows and queue, that is Xlib's handler chain (x11_errors.cpp)
-// and the termination requests that a signal handler notes
-// (process_exit.cpp).
+// backend's windows and queue, and is read by a signal handler or a thread of
+// its own: Xlib's handler chain (x11_errors.cpp), the termination requests
+// (process_exit.cpp), and the watch on the display's connection with the box
+// helpers' held output (display_connection.cpp).
 struct BackendState {
     // windows.cpp: registered classes and live windows, for handle checks and
     // event routing.
