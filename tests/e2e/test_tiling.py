@@ -7,6 +7,7 @@ import unittest
 
 from desktops import TilingXServer, XwaylandServer
 from harness import APP_ID, DULL_RED, PURPLE, background, start_to_window, wait_for
+from test_spinning_shell import model_box, purple_share
 from test_window_manager import dismiss_untargeted
 
 SIDE = 864
@@ -30,7 +31,8 @@ def i3_node(server, wid):
 class TilingTest(unittest.TestCase):
     def assert_whole_picture(self, server, window):
         """The client area is the fixed square, drawn at that size: the
-        background in every corner, the shell in the middle. (i3 4.25 puts a
+        background in every corner, the shell in the middle (in its box, as
+        the spinning shell leaves its centre pixel now and then). (i3 4.25 puts a
         floating window's frame where the window asked to be, and with its
         title bar the top rows of the client can end above the screen, where
         the server has no pixels of it.)"""
@@ -42,8 +44,10 @@ class TilingTest(unittest.TestCase):
         self.assertEqual((shot.width, shot.height + hidden), (SIDE, SIDE))
         for x, y in CORNERS:
             self.assertEqual(shot.pixel(x, max(0, y - hidden)), PURPLE, f"pixel {x},{y}")
-        self.assertNotEqual(shot.pixel(SIDE // 2, SIDE // 2 - hidden), PURPLE,
-                            "the shell in the middle")
+        x, y, width, height = model_box(SIDE)
+        top = max(0, y - hidden)
+        self.assertLess(purple_share(shot, (x, top, width, y + height - hidden - top)), 0.85,
+                        "the shell in the middle")
 
     def fog_and_escape(self, server, viewer, window):
         server.key("f")
