@@ -10,4 +10,4 @@ preset="${1:-linux}"
 "$top/tools/install-dependencies.sh" --tests
 "$top/tools/build.sh" --tests "$preset"
 unset WAYLAND_DISPLAY
-ctest --preset "$preset" -j 2
+ctest --preset "$preset" -j 2 --output-on-failure
