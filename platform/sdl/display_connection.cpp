@@ -153,7 +153,9 @@ void WatchDisplayConnection(const char* videoDriver)
     std::thread(WatchForHangUp).detach();
 }
 
-bool DisplayConnectionLost(int waitMilliseconds)
+// Whether the display has gone, waiting for it up to waitMilliseconds: SDL
+// may learn of it a moment before the watched connection does.
+static bool DisplayConnectionLost(int waitMilliseconds)
 {
     if (onX11) {
         // Xlib's handler ends the process when SDL's connection has gone.

@@ -7,9 +7,6 @@ namespace sdl_backend {
 // After SDL's video start-up, with the driver SDL chose: from now on losing
 // the display ends the process, whatever its thread is doing.
 void WatchDisplayConnection(const char* videoDriver);
-// Whether the display has gone, waiting for it up to waitMilliseconds: SDL
-// may learn of it a moment before the watched connection does.
-bool DisplayConnectionLost(int waitMilliseconds);
 // How long a call site that has seen a sign of a lost display from SDL waits
 // for the watched connection to tell.
 const int lostDisplayGraceMilliseconds = 250;
