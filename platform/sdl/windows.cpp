@@ -67,11 +67,6 @@ void NoteActiveWindow(HWND window)
     if (IsWindow(window)) {
         backend.activeWindow = window;
     }
-    // SDL 3 refuses to capture the mouse while no window has the keyboard
-    // focus: a drag that began before the focus reached SDL is captured now.
-    if (backend.captureWindow != nullptr && backend.captureWindow == window) {
-        SDL_CaptureMouse(SDL_TRUE);
-    }
 }
 
 HWND CaptureWindow()
@@ -409,8 +404,7 @@ HWND WINAPI SetCapture(HWND window)
         return previous;
     }
     backend.captureWindow = window;
-    // Moves and the release keep coming while the pointer is outside (see
-    // NoteActiveWindow for a capture taken before the focus reached SDL).
+    // Moves and the release keep coming while the pointer is outside.
     SDL_CaptureMouse(SDL_TRUE);
     return previous;
 }
