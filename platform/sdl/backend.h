@@ -80,7 +80,12 @@ struct BackendState {
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<PlatformWindow*> windows;
     HWND activeWindow = nullptr;
+
+    // mouse_capture.cpp: the window holding the capture, and the pointer's
+    // position in the last pointer message posted (to which window).
     HWND captureWindow = nullptr;
+    HWND pointerWindow = nullptr;
+    POINT pointer = {};
 
     // message_queue.cpp: the thread's queue, the quit message, and the key
     // press most recently retrieved, for TranslateMessage.
@@ -151,6 +156,28 @@ void NoteActiveWindow(HWND window);
 
 // The window holding the mouse capture, or null.
 HWND CaptureWindow();
+
+// MK_ flags for SDL's button state and the keyboard's modifiers.
+WPARAM MouseKeyFlags(Uint32 buttons);
+
+// Records the client position a pointer message posted to a window carries.
+void NotePointerMessage(HWND window, int x, int y);
+
+// Whether a move to (x, y) would repeat, for the capturing window, the
+// position its last pointer message carried.
+bool RepeatsCapturedPointer(HWND window, int x, int y);
+
+// How long a wait for events may sleep: -1 (no limit) unless a window holds
+// the capture, when the pointer is followed between events.
+int CapturedPointerWaitMilliseconds();
+
+// Where the pointer is relative to the capturing window, asked of the window
+// system; false when no window holds the capture or the system cannot tell.
+bool QueryCapturedPointer(POINT* pointer);
+
+// Posts the move to the pointer's position that SDL did not deliver, if the
+// capturing window has not heard of that position yet.
+void FollowCapturedPointer(POINT pointer);
 
 // Creates the native window again with the current SDL_GL attributes
 // (GLX fixes the visual at creation); false if that fails.

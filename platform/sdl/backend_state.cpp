@@ -18,6 +18,8 @@ void ResetBackendState()
     backend.classes.clear();
     backend.activeWindow = nullptr;
     backend.captureWindow = nullptr;
+    backend.pointerWindow = nullptr;
+    backend.pointer = {};
 
     backend.queue.clear();
     backend.quitPosted = false;

@@ -9,7 +9,7 @@
 
 namespace sdl_backend {
 
-static WPARAM MouseKeyFlags(Uint32 buttons)
+WPARAM MouseKeyFlags(Uint32 buttons)
 {
     WPARAM flags = 0;
     if (buttons & SDL_BUTTON_LMASK) {
@@ -75,10 +75,13 @@ static void TranslateKeyUp(const SDL_KeyboardEvent& key)
 static void TranslateMouseMotion(const SDL_MouseMotionEvent& motion)
 {
     const HWND target = PointerTarget(motion.windowID);
-    if (target == nullptr) {
+    // A move that a window holding the capture has been told of already,
+    // when the pointer was followed between events.
+    if (target == nullptr || RepeatsCapturedPointer(target, motion.x, motion.y)) {
         return;
     }
     PostToWindow(target, WM_MOUSEMOVE, MouseKeyFlags(motion.state), MAKELPARAM(motion.x, motion.y));
+    NotePointerMessage(target, motion.x, motion.y);
 }
 
 static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
@@ -104,6 +107,7 @@ static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
     }
     PostToWindow(target, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
                  MAKELPARAM(button.x, button.y));
+    NotePointerMessage(target, button.x, button.y);
 }
 
 static void TranslateWindowEvent(const SDL_WindowEvent& event)

@@ -44,13 +44,38 @@ static bool IsKeyPress(UINT message)
     return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
 }
 
-// Moves everything SDL has into the queue, without waiting.
-static void PumpEvents()
+static void TranslatePendingEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         TranslateEvent(event);
     }
+}
+
+// Moves everything SDL has into the queue, without waiting. While a window
+// holds the capture, the pointer's position is asked after those events and
+// the events that came before the answer are taken too: a move left over then
+// is one that SDL dropped, and is posted last, where it belongs.
+static void PumpEvents()
+{
+    TranslatePendingEvents();
+    POINT pointer;
+    if (QueryCapturedPointer(&pointer)) {
+        TranslatePendingEvents();
+        FollowCapturedPointer(pointer);
+    }
+}
+
+// Sleeps in SDL's wait until an event comes (1), or -1 on an error. While a
+// window holds the capture the sleep is short and may end with no event (0),
+// so that the pointer is followed where SDL drops its moves.
+static int WaitForEvent(SDL_Event* event)
+{
+    const int limit = CapturedPointerWaitMilliseconds();
+    if (limit < 0) {
+        return SDL_WaitEvent(event) ? 1 : -1;
+    }
+    return SDL_WaitEventTimeout(event, limit) ? 1 : 0;
 }
 
 static HWND WindowNeedingPaint()
@@ -148,10 +173,13 @@ static bool Peek(MSG* msg, bool remove)
         // the next event instead (a restore, input, a close, a signal), so
         // the process sleeps while its windows are minimized.
         SDL_Event event;
-        if (!SDL_WaitEvent(&event)) {
+        const int waited = WaitForEvent(&event);
+        if (waited < 0) {
             return false;
         }
-        TranslateEvent(event);
+        if (waited > 0) {
+            TranslateEvent(event);
+        }
         PumpEvents();
     }
     if (remove) {
@@ -168,10 +196,13 @@ static int Get(MSG* msg)
         }
         // Sleep in SDL's wait until something happens: no CPU while idle.
         SDL_Event event;
-        if (!SDL_WaitEvent(&event)) {
+        const int waited = WaitForEvent(&event);
+        if (waited < 0) {
             return -1;
         }
-        TranslateEvent(event);
+        if (waited > 0) {
+            TranslateEvent(event);
+        }
     }
 }
 

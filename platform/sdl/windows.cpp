@@ -69,11 +69,6 @@ void NoteActiveWindow(HWND window)
     }
 }
 
-HWND CaptureWindow()
-{
-    return IsWindow(backend.captureWindow) ? backend.captureWindow : nullptr;
-}
-
 HWND ActiveWindow()
 {
     return IsWindow(backend.activeWindow) ? backend.activeWindow : nullptr;
@@ -274,6 +269,9 @@ BOOL WINAPI DestroyWindow(HWND window)
     if (backend.captureWindow == window) {
         ReleaseCapture();
     }
+    if (backend.pointerWindow == window) {
+        backend.pointerWindow = nullptr;
+    }
     if (window->visible) {
         SDL_HideWindow(window->sdl);
         window->visible = false;
@@ -395,27 +393,6 @@ BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint)
 {
     (void)paint;
     return IsWindow(window) ? TRUE : FALSE;
-}
-
-HWND WINAPI SetCapture(HWND window)
-{
-    const HWND previous = backend.captureWindow;
-    if (!IsWindow(window)) {
-        return previous;
-    }
-    backend.captureWindow = window;
-    // Moves and the release keep coming while the pointer is outside.
-    SDL_CaptureMouse(SDL_TRUE);
-    return previous;
-}
-
-BOOL WINAPI ReleaseCapture(void)
-{
-    if (backend.captureWindow != nullptr) {
-        backend.captureWindow = nullptr;
-        SDL_CaptureMouse(SDL_FALSE);
-    }
-    return TRUE;
 }
 
 int WINAPI GetSystemMetrics(int index)

@@ -44,7 +44,7 @@ struct SharedRecord {
     // Presses of Pause taken: the harness's fence key, which the viewer
     // ignores and which asks for no frame.
     unsigned long fenceKeys;
-    // 0 while the main thread is not inside SDL_WaitEvent; inside it, 1 + the
+    // 0 while the main thread is not inside an SDL wait for events; inside it, 1 + the
     // fence keys taken when it went in. A wait entered after the n-th fence
     // key means the viewer has handled everything that came before that key
     // and has no frame to draw.
@@ -301,6 +301,25 @@ Function Next(const char* name)
     return (Function)dlsym(RTLD_NEXT, name);
 }
 
+// A wait for events, as SDL_WaitEvent and SDL_WaitEventTimeout make it.
+template <typename Wait>
+int RecordWait(Wait wait, SDL_Event* event)
+{
+    if (record != nullptr) {
+        Store(&record->waitingAfter, record->fenceKeys + 1);
+    }
+    const int got = wait();
+    // Out of the wait before the event counts: a reader who sees a fence key
+    // taken and a wait never sees the wait that returned it.
+    if (record != nullptr) {
+        Store(&record->waitingAfter, 0);
+    }
+    if (got == 1 && event != nullptr) {
+        CountEvent(event);
+    }
+    return got;
+}
+
 } // namespace
 
 extern "C" {
@@ -329,19 +348,15 @@ int SDL_PollEvent(SDL_Event* event)
 int SDL_WaitEvent(SDL_Event* event)
 {
     static auto next = Next<int (*)(SDL_Event*)>("SDL_WaitEvent");
-    if (record != nullptr) {
-        Store(&record->waitingAfter, record->fenceKeys + 1);
-    }
-    const int got = next(event);
-    // Out of the wait before the event counts: a reader who sees a fence key
-    // taken and a wait never sees the wait that returned it.
-    if (record != nullptr) {
-        Store(&record->waitingAfter, 0);
-    }
-    if (got == 1 && event != nullptr) {
-        CountEvent(event);
-    }
-    return got;
+    return RecordWait([&] { return next(event); }, event);
+}
+
+// The viewer's wait while a window holds the mouse capture: a sleep all the
+// same, which may end with no event.
+int SDL_WaitEventTimeout(SDL_Event* event, int timeout)
+{
+    static auto next = Next<int (*)(SDL_Event*, int)>("SDL_WaitEventTimeout");
+    return RecordWait([&] { return next(event, timeout); }, event);
 }
 
 } // extern "C"
