@@ -1,0 +1,182 @@
+// The mouse capture on a real X display: while a window holds it, every move
+// of the real pointer (moved through XTest) reaches that window once, in
+// client pixels, even where SDL drops the move; without the capture nothing
+// is made up. SDL dropping moves is played by an event filter that takes
+// every motion event away.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/backend.h"
+
+// After gtest: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+struct Move {
+    int x, y;
+    bool operator==(const Move&) const = default;
+};
+
+std::vector<Move> moves;
+
+LRESULT CALLBACK MoveRecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_MOUSEMOVE) {
+        moves.push_back({(short)LOWORD(lParam), (short)HIWORD(lParam)});
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int SDLCALL DropMotion(void*, SDL_Event* event)
+{
+    return event->type == SDL_MOUSEMOTION ? 0 : 1;
+}
+
+class SdlEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0)
+            << SDL_GetError() << " (these tests need an X DISPLAY)";
+    }
+    void TearDown() override { SDL_Quit(); }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
+
+// Moves the real pointer, as a user would, on a connection of its own.
+class Pointer {
+public:
+    Pointer() : display(XOpenDisplay(nullptr)) {}
+    ~Pointer()
+    {
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+    bool usable() const
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return display != nullptr &&
+               XTestQueryExtension(display, &event, &error, &major, &minor) == True;
+    }
+    // To a root position; returns once the server has moved it.
+    void moveTo(int x, int y)
+    {
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XSync(display, False);
+    }
+
+private:
+    Display* display;
+};
+
+class MouseCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sdl_backend::ResetBackendState();
+        moves.clear();
+        ASSERT_TRUE(pointer.usable()) << "XTest is needed to move the pointer";
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = MoveRecordingProc;
+        windowClass.lpszClassName = "MouseCaptureTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        window = CreateWindowExA(0, "MouseCaptureTest", "capture", WS_OVERLAPPEDWINDOW, 100, 120,
+                                 300, 200, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+        // Where the client area's origin is on the screen, by SDL's account.
+        SDL_GetWindowPosition(window->sdl, &originX, &originY);
+        pointer.moveTo(originX + 10, originY + 10);
+        DispatchWaiting();
+        moves.clear();
+    }
+    void TearDown() override
+    {
+        SDL_SetEventFilter(nullptr, nullptr);
+        sdl_backend::ResetBackendState();
+    }
+
+    void DispatchWaiting()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&msg);
+        }
+    }
+
+    Pointer pointer;
+    HWND window = nullptr;
+    int originX = 0;
+    int originY = 0;
+};
+
+// Inside, right of, below and right of, and left of the window.
+const Move clientPositions[] = {{150, 100}, {600, 100}, {600, 450}, {-40, 100}, {20, 30}};
+
+TEST_F(MouseCaptureTest, EveryMoveReachesTheCapturingWindowOnce)
+{
+    SetCapture(window);
+    for (const Move& to : clientPositions) {
+        moves.clear();
+        pointer.moveTo(originX + to.x, originY + to.y);
+        DispatchWaiting();
+        EXPECT_EQ(moves, std::vector<Move>{to}) << "to (" << to.x << ", " << to.y << ")";
+    }
+}
+
+TEST_F(MouseCaptureTest, MovesSdlDropsAreFollowedWhileTheCaptureIsHeld)
+{
+    SDL_SetEventFilter(DropMotion, nullptr);
+    SetCapture(window);
+    for (const Move& to : clientPositions) {
+        moves.clear();
+        pointer.moveTo(originX + to.x, originY + to.y);
+        DispatchWaiting();
+        EXPECT_EQ(moves, std::vector<Move>{to}) << "to (" << to.x << ", " << to.y << ")";
+    }
+}
+
+TEST_F(MouseCaptureTest, AWaitForMessagesEndsForAMoveSdlDrops)
+{
+    SDL_SetEventFilter(DropMotion, nullptr);
+    SetCapture(window);
+    const Move to = {500, 260};
+    std::atomic<bool> waiting{false};
+    std::thread mover([&] {
+        while (!waiting.load()) {
+            std::this_thread::yield();
+        }
+        Pointer own;
+        own.moveTo(originX + to.x, originY + to.y);
+    });
+    MSG msg = {};
+    waiting.store(true);
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    mover.join();
+    ASSERT_EQ(got, TRUE);
+    EXPECT_EQ(msg.message, (UINT)WM_MOUSEMOVE);
+    EXPECT_EQ((Move{(short)LOWORD(msg.lParam), (short)HIWORD(msg.lParam)}), to);
+}
+
+TEST_F(MouseCaptureTest, WithoutTheCaptureNothingIsMadeUp)
+{
+    SDL_SetEventFilter(DropMotion, nullptr);
+    SetCapture(window);
+    ReleaseCapture();
+    pointer.moveTo(originX + 600, originY + 100);
+    DispatchWaiting();
+    pointer.moveTo(originX + 150, originY + 100);
+    DispatchWaiting();
+    EXPECT_TRUE(moves.empty());
+}
+
+} // namespace
