@@ -167,6 +167,10 @@ void NotePointerMessage(HWND window, int x, int y);
 // position its last pointer message carried.
 bool RepeatsCapturedPointer(HWND window, int x, int y);
 
+// Where a pointer message to a window is: for the capturing window, the
+// position of the last move it was told of; elsewhere the one given.
+POINT CapturedPointerFor(HWND window, POINT given);
+
 // How long a wait for events may sleep: -1 (no limit) unless a window holds
 // the capture, when the pointer is followed between events.
 int CapturedPointerWaitMilliseconds();

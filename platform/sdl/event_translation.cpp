@@ -105,9 +105,12 @@ static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
     default:
         return;
     }
+    // SDL gives a button the position of the last move it delivered; where
+    // it dropped moves, the capturing window has heard of a later one.
+    const POINT at = CapturedPointerFor(target, POINT{button.x, button.y});
     PostToWindow(target, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
-                 MAKELPARAM(button.x, button.y));
-    NotePointerMessage(target, button.x, button.y);
+                 MAKELPARAM(at.x, at.y));
+    NotePointerMessage(target, at.x, at.y);
 }
 
 static void TranslateWindowEvent(const SDL_WindowEvent& event)

@@ -35,6 +35,14 @@ bool RepeatsCapturedPointer(HWND window, int x, int y)
            backend.pointer.x == x && backend.pointer.y == y;
 }
 
+POINT CapturedPointerFor(HWND window, POINT given)
+{
+    if (window != nullptr && window == CaptureWindow() && window == backend.pointerWindow) {
+        return backend.pointer;
+    }
+    return given;
+}
+
 int CapturedPointerWaitMilliseconds()
 {
     // Short enough that a dropped move is followed before the next frame

@@ -23,11 +23,14 @@ struct Move {
 };
 
 std::vector<Move> moves;
+std::vector<Move> releases;
 
 LRESULT CALLBACK MoveRecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_MOUSEMOVE) {
         moves.push_back({(short)LOWORD(lParam), (short)HIWORD(lParam)});
+    } else if (message == WM_LBUTTONUP) {
+        releases.push_back({(short)LOWORD(lParam), (short)HIWORD(lParam)});
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -84,6 +87,7 @@ protected:
     {
         sdl_backend::ResetBackendState();
         moves.clear();
+        releases.clear();
         ASSERT_TRUE(pointer.usable()) << "XTest is needed to move the pointer";
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = MoveRecordingProc;
@@ -165,6 +169,24 @@ TEST_F(MouseCaptureTest, AWaitForMessagesEndsForAMoveSdlDrops)
     ASSERT_EQ(got, TRUE);
     EXPECT_EQ(msg.message, (UINT)WM_MOUSEMOVE);
     EXPECT_EQ((Move{(short)LOWORD(msg.lParam), (short)HIWORD(msg.lParam)}), to);
+}
+
+// SDL places a button where the last move it delivered left the pointer.
+TEST_F(MouseCaptureTest, AReleaseAfterDroppedMovesIsWhereTheLastMoveWent)
+{
+    SDL_SetEventFilter(DropMotion, nullptr);
+    SetCapture(window);
+    pointer.moveTo(originX + 600, originY + 100);
+    DispatchWaiting();
+    SDL_Event release = {};
+    release.type = SDL_MOUSEBUTTONUP;
+    release.button.windowID = SDL_GetWindowID(window->sdl);
+    release.button.button = SDL_BUTTON_LEFT;
+    release.button.x = 10;
+    release.button.y = 10;
+    SDL_PushEvent(&release);
+    DispatchWaiting();
+    EXPECT_EQ(releases, (std::vector<Move>{{600, 100}}));
 }
 
 TEST_F(MouseCaptureTest, WithoutTheCaptureNothingIsMadeUp)
