@@ -1,16 +1,21 @@
-// The mouse capture: while a window holds it, every move of the pointer
-// reaches that window, outside it too.
+// The mouse capture: while a window holds it, every move of the pointer and
+// the release of its button reach that window, outside it too.
 //
-// SDL does not always deliver those moves. SDL 3 (also where it serves the
-// SDL 2 API) drops a move outside a window that it does not count as
-// capturing at that moment, and it stops counting it so whenever its own
-// idea of the capture is renewed while the pointer is outside: its mouse
-// focus is gone then, and the renewal captures "the focused window", none.
-// The pointer itself stays grabbed by the window (the button holds it), so
-// the X server still knows where it is. While a window holds the capture the
-// queue therefore asks the server, after each round of events, where the
-// pointer is relative to that window, and posts the move that SDL did not.
-// Nothing of this runs while no window holds the capture.
+// SDL alone does not always keep that promise on X11. SDL 3 (also where it
+// serves the SDL 2 API) ends the pointer grab each time it reads that the
+// pointer has entered a window it does not count as capturing: when the
+// pointer enters and a button is pressed at once, it reads the entry after the
+// server has begun the grab that the press makes, and so ungrabs the drag that
+// has just begun. The pointer then leaves the window ungrabbed: moves and the
+// release outside go to other windows, and SDL hears of none of them. So the
+// capture takes the pointer grab itself, on SDL's connection; SDL 2 grabs the
+// same way, and the second grab of the same client changes nothing there. SDL
+// 3 reads the grabbed button but not the moves (it takes moves through
+// XInput 2 only), and a move can be lost in the instant before the grab too:
+// while a window holds the capture the queue therefore asks the server, after
+// each round of events, where the pointer is relative to that window, and
+// posts the move that SDL did not. Nothing of this runs while no window holds
+// the capture.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -51,17 +56,32 @@ int CapturedPointerWaitMilliseconds()
     return CaptureWindow() != nullptr ? followInterval : -1;
 }
 
-bool QueryCapturedPointer(POINT* pointer)
-{
 #if defined(SDL_VIDEO_DRIVER_X11)
-    const HWND window = CaptureWindow();
+// SDL's X connection and the window's X window; false off X11 (Wayland tells
+// no client where the pointer is outside it, nor lets one grab it).
+static bool X11WindowOf(HWND window, Display** display, Window* native)
+{
     if (window == nullptr || window->sdl == nullptr) {
         return false;
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return false; // Wayland tells no client where the pointer is outside it
+        return false;
+    }
+    *display = info.info.x11.display;
+    *native = info.info.x11.window;
+    return true;
+}
+#endif
+
+bool QueryCapturedPointer(POINT* pointer)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = nullptr;
+    Window native = 0;
+    if (!X11WindowOf(CaptureWindow(), &display, &native)) {
+        return false;
     }
     // On SDL's own connection: the reply comes after every event the server
     // sent before it, which the next pump then hands over in order.
@@ -72,8 +92,7 @@ bool QueryCapturedPointer(POINT* pointer)
     int x = 0;
     int y = 0;
     unsigned int buttons = 0;
-    if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY,
-                       &x, &y, &buttons)) {
+    if (!XQueryPointer(display, native, &root, &child, &rootX, &rootY, &x, &y, &buttons)) {
         return false; // on another screen: no position relative to the window
     }
     *pointer = POINT{x, y};
@@ -81,6 +100,39 @@ bool QueryCapturedPointer(POINT* pointer)
 #else
     (void)pointer;
     return false;
+#endif
+}
+
+// The pointer grab that keeps the button's release (and, where SDL reads them,
+// the moves) coming to the window, as SDL 2's own capture takes it.
+static void GrabPointer(HWND window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = nullptr;
+    Window native = 0;
+    if (X11WindowOf(window, &display, &native)) {
+        // A window not on the screen cannot be grabbed, and is not dragged.
+        XGrabPointer(display, native, False,
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+        XFlush(display);
+    }
+#else
+    (void)window;
+#endif
+}
+
+static void UngrabPointer(HWND window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = nullptr;
+    Window native = 0;
+    if (X11WindowOf(window, &display, &native)) {
+        XUngrabPointer(display, CurrentTime);
+        XFlush(display);
+    }
+#else
+    (void)window;
 #endif
 }
 
@@ -108,14 +160,17 @@ HWND WINAPI SetCapture(HWND window)
     backend.captureWindow = window;
     // Moves and the release keep coming while the pointer is outside.
     SDL_CaptureMouse(SDL_TRUE);
+    GrabPointer(window);
     return previous;
 }
 
 BOOL WINAPI ReleaseCapture(void)
 {
     if (backend.captureWindow != nullptr) {
+        const HWND window = backend.captureWindow;
         backend.captureWindow = nullptr;
         SDL_CaptureMouse(SDL_FALSE);
+        UngrabPointer(window);
     }
     return TRUE;
 }
