@@ -111,10 +111,12 @@ static void GrabPointer(HWND window)
     Display* display = nullptr;
     Window native = 0;
     if (X11WindowOf(window, &display, &native)) {
+        // SDL's own mask, so that where SDL grabbed already nothing changes.
         // A window not on the screen cannot be grabbed, and is not dragged.
-        XGrabPointer(display, native, False,
-                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                     GrabModeAsync, None, None, CurrentTime);
+        const unsigned int mask =
+            ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+        XGrabPointer(display, native, False, mask, GrabModeAsync, GrabModeAsync, None, None,
+                     CurrentTime);
         XFlush(display);
     }
 #else

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <SDL_syswm.h>
+
 #include "platform/sdl/backend.h"
 
 // After gtest: Xlib's macros (None, Bool) would clash with its names.
@@ -24,13 +26,21 @@ struct Move {
 
 std::vector<Move> moves;
 std::vector<Move> releases;
+// Whether the window takes the capture on a press and gives it up on the
+// release, as the viewer does.
+bool captureOnPress = false;
 
 LRESULT CALLBACK MoveRecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_MOUSEMOVE) {
         moves.push_back({(short)LOWORD(lParam), (short)HIWORD(lParam)});
+    } else if (message == WM_LBUTTONDOWN && captureOnPress) {
+        SetCapture(window);
     } else if (message == WM_LBUTTONUP) {
         releases.push_back({(short)LOWORD(lParam), (short)HIWORD(lParam)});
+        if (captureOnPress) {
+            ReleaseCapture();
+        }
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -46,6 +56,8 @@ public:
     {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        // The window has just taken the focus when the tests press on it.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0)
             << SDL_GetError() << " (these tests need an X DISPLAY)";
     }
@@ -76,6 +88,11 @@ public:
         XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
         XSync(display, False);
     }
+    void button(bool down)
+    {
+        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+        XSync(display, False);
+    }
 
 private:
     Display* display;
@@ -88,6 +105,7 @@ protected:
         sdl_backend::ResetBackendState();
         moves.clear();
         releases.clear();
+        captureOnPress = false;
         ASSERT_TRUE(pointer.usable()) << "XTest is needed to move the pointer";
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = MoveRecordingProc;
@@ -187,6 +205,33 @@ TEST_F(MouseCaptureTest, AReleaseAfterDroppedMovesIsWhereTheLastMoveWent)
     SDL_PushEvent(&release);
     DispatchWaiting();
     EXPECT_EQ(releases, (std::vector<Move>{{600, 100}}));
+}
+
+// SDL 3 ends the pointer grab when it reads, after a press, that the pointer
+// entered the window just before it: the grab the press made is gone by the
+// time the window takes the capture.
+TEST_F(MouseCaptureTest, ADragWhoseGrabSdlEndedStillEndsInTheWindow)
+{
+    captureOnPress = true;
+    pointer.button(true);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window->sdl, &info));
+    XUngrabPointer(info.info.x11.display, CurrentTime);
+    XSync(info.info.x11.display, False);
+    DispatchWaiting();
+    ASSERT_EQ(sdl_backend::CaptureWindow(), window) << "the press took the capture";
+
+    pointer.moveTo(originX + 600, originY + 450);
+    DispatchWaiting();
+    pointer.button(false);
+    MSG msg = {};
+    while (releases.empty() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(moves, (std::vector<Move>{{600, 450}}));
+    EXPECT_EQ(releases, (std::vector<Move>{{600, 450}}));
+    EXPECT_EQ(sdl_backend::CaptureWindow(), nullptr);
 }
 
 TEST_F(MouseCaptureTest, WithoutTheCaptureNothingIsMadeUp)
