@@ -11,7 +11,9 @@
 #   tools/wine32-root.sh run [NAME=VALUE...] CMD...
 #                                  runs CMD in the root with NAME=VALUE in its
 #                                  environment, this checkout at its own path,
-#                                  as the user who called
+#                                  as the user who called, in the working
+#                                  directory if it is in the checkout (else in
+#                                  the checkout)
 #   tools/wine32-root.sh remove    deletes the root
 #
 # Needs root for the root (it mounts and chroots): run as a user, it asks
@@ -80,26 +82,35 @@ create() {
         "$top/tools/fresh-root.sh" create "$root" bookworm
         "$top/tools/fresh-root.sh" run "$root" dpkg --add-architecture i386
     fi
+    # apt's output only when it fails.
+    local log
+    log=$(mktemp)
     "$top/tools/fresh-root.sh" run "$root" bash -c \
-        'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null' \
-        install "${packages[@]}"
+        'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"' \
+        install "${packages[@]}" >"$log" 2>&1 || {
+        cat "$log" >&2
+        rm -f "$log"
+        exit 1
+    }
+    rm -f "$log"
     echo "$wanted" >"$installed"
 }
 
 run() {
-    local environment=() user=()
+    local environment=() user=() here=$top
     while [[ $# -gt 0 && "$1" == [A-Za-z_]*=* ]]; do
         environment+=("$1")
         shift
     done
     [[ $# -gt 0 ]] || usage
     [[ -f "$installed" ]] || { echo "wine32-root: no root at $root: make it with '$0 create'" >&2; exit 1; }
+    [[ "$PWD/" == "$top/"* ]] && here=$PWD
     # Files written into the checkout stay the caller's.
     if [[ -n "${SHELL_VIEWER_WINE32_USER:-}" ]]; then
         user=(setpriv --reuid="${SHELL_VIEWER_WINE32_USER%:*}" --regid="${SHELL_VIEWER_WINE32_USER#*:}" --clear-groups)
     fi
     SHELL_VIEWER_ROOT_SHARE="$top" "$top/tools/fresh-root.sh" run "$root" \
-        "${user[@]}" env HOME=/tmp "${environment[@]}" "$@"
+        "${user[@]}" env --chdir="$here" HOME=/tmp "${environment[@]}" "$@"
 }
 
 [[ $# -ge 1 ]] || usage
