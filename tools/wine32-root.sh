@@ -43,6 +43,7 @@ kernel_runs_32bit() {
     local dir status=0
     mkdir -p "$top/build"
     dir=$(mktemp -d "$top/build/ia32-check.XXXXXX")
+    # shellcheck disable=SC2016 # $1 and $42 are the assembler's
     printf '.globl _start\n_start:\n\tmovl $1, %%eax\n\tmovl $42, %%ebx\n\tint $0x80\n' >"$dir/exit42.s"
     as --32 -o "$dir/exit42.o" "$dir/exit42.s"
     ld -m elf_i386 -o "$dir/exit42" "$dir/exit42.o"
