@@ -54,7 +54,7 @@ kernel_runs_32bit() {
 
 check() {
     kernel_runs_32bit && return 0
-    echo "shell-viewer: 32-bit Windows programs not run: this kernel cannot execute 32-bit code (IA-32 emulation is off; a static i386 program fails with 'Exec format error')"
+    echo "shell-viewer: 32-bit Windows programs not run: this kernel cannot execute 32-bit code (IA-32 emulation is off: a tiny static i386 program does not start)"
     return 1
 }
 
