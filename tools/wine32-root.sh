@@ -26,9 +26,13 @@ root="${SHELL_VIEWER_WINE32_ROOT:-/var/tmp/shell-viewer-wine32}"
 # What is installed in the root, the list it was installed from.
 installed="$root/.shell-viewer-wine32-packages"
 
-# 32-bit Wine with Mesa's OpenGL (libwine only recommends it); a private X
-# server with GLX; X input, window reads and captures; the tests' harness.
+# 32-bit Wine with Mesa's OpenGL, and with the X extensions' libraries and
+# the fonts that its 64-bit side finds on this machine (libwine only
+# recommends them all); a private X server with GLX; X input, window reads
+# and captures; the tests' harness.
 packages=(wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386
+    libxi6:i386 libxrandr2:i386 libxrender1:i386 libxcursor1:i386
+    libxinerama1:i386 libxcomposite1:i386 fonts-wine
     xvfb libgl1-mesa-dri libglx-mesa0 xdotool x11-utils x11-apps
     python3 dbus-daemon procps)
 
