@@ -58,7 +58,7 @@ def main():
 
     prefix = os.path.join(args.build, "wine-prefix")
     os.environ.update({"WINEPREFIX": prefix, "WINEARCH": "win64", "WINEDEBUG": "-all",
-                       "WINEDLLOVERRIDES": "mscoree,mshtml=", "SHELL_VIEWER_WINE64": WINE64,
+                       "WINEDLLOVERRIDES": "mscoree,mshtml=", "SHELL_VIEWER_WINE": WINE64,
                        "SHELL_VIEWER_WINESERVER": WINESERVER,
                        "SHELL_VIEWER_COMMAND": f"'{WINE64}' '{args.exe}'"})
     if not os.path.isdir(prefix):

@@ -21,7 +21,9 @@
 #   (default /var/cache/shell-viewer-ci; SUITE-minbase.tar.gz in it);
 #   SHELL_VIEWER_APT_ARCHIVES, if set, a folder that run mounts as the root's
 #   downloaded-package cache (a folder a suite), so that roots made one after
-#   another fetch each package once.
+#   another fetch each package once; SHELL_VIEWER_ROOT_SHARE, if set, a folder
+#   of this machine that run mounts at the same path inside the root (a
+#   checkout and its builds, for programs the root alone can run).
 set -euo pipefail
 
 cache_dir="${SHELL_VIEWER_ROOT_CACHE:-/var/cache/shell-viewer-ci}"
@@ -242,6 +244,13 @@ run_in_root() {
         archives="$SHELL_VIEWER_APT_ARCHIVES/$(. "$dir/etc/os-release" && echo "${VERSION_CODENAME:-unknown}")"
         mkdir -p "$archives/partial"
         mount --bind "$archives" "$dir/var/cache/apt/archives"
+    fi
+    if [[ -n "${SHELL_VIEWER_ROOT_SHARE:-}" ]]; then
+        local share
+        share=$(realpath -e -- "$SHELL_VIEWER_ROOT_SHARE")
+        [[ "$share" != / ]] || die "refusing to share / with a root"
+        mkdir -p "$dir$share"
+        mount --bind "$share" "$dir$share"
     fi
     cp -L /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
 

@@ -7,7 +7,8 @@
 # The checks inspect the .deb (files, control fields, lintian, manual page),
 # install it with apt-get into a fresh Debian root and start it there, and
 # install, start and uninstall the 64-bit setup program silently under Wine on
-# a private X server. The 32-bit one cannot run here: it is inspected only.
+# a private X server; the 32-bit one likewise under 32-bit Wine, in the root
+# of tools/wine32-root.sh, where this kernel runs 32-bit code.
 # Usage: tools/package.sh [--no-checks]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -50,5 +51,12 @@ if [[ $checks -eq 1 ]]; then
     for check in test_debian_package test_windows_packages; do
         python3 "$top/tests/packages/$check.py" -v || status=1
     done
+    # The 32-bit setup program's silent install, start and uninstall.
+    if "$top/tools/wine32-root.sh" check; then
+        "$top/tools/wine32-root.sh" create
+        "$top/tools/wine32-root.sh" run SHELL_VIEWER_PACKAGES="$out" SHELL_VIEWER_VERSION="$version" \
+            SHELL_VIEWER_SETUP_ARCH=win32 PYTHONDONTWRITEBYTECODE=1 \
+            python3 "$top/tests/packages/test_windows_packages.py" -v SilentSetupUnderWineTest || status=1
+    fi
     exit $status
 fi

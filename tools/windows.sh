@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the viewer for Windows with MinGW-w64, 32-bit (i686) and 64-bit
 # (x86_64), and checks both builds: executable format, DLL imports and icon
-# resources, and the mesh data against the Linux build's, byte for byte. The
-# x86_64 build then runs the end-to-end journeys under Wine on private Xvfb
-# servers. The i686 build is built and checked but not run: these machines
-# cannot execute 32-bit code.
+# resources, and the mesh data against the Linux build's, byte for byte. Both
+# then run the end-to-end journeys under Wine on private Xvfb servers: the
+# x86_64 build with this machine's wine64, the i686 one with 32-bit Wine in
+# the root of tools/wine32-root.sh (made on first use, then kept), where this
+# kernel runs 32-bit code at all.
 # Usage: tools/windows.sh
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,5 +21,10 @@ done
 
 unset WAYLAND_DISPLAY
 cd "$top"
-ctest --preset windows-i686
 ctest --preset windows-x86_64
+if tools/wine32-root.sh check; then
+    tools/wine32-root.sh create
+    ctest --preset windows-i686
+else
+    ctest --preset windows-i686 --label-exclude wine
+fi

@@ -1,11 +1,13 @@
-"""The Windows packages: both zips and both setup programs inspected; the
-64-bit setup program run as a user would, silently under Wine in a fresh
-prefix on a private X server: it installs, the program and its Start-menu
-shortcut start it, and the silent uninstaller takes everything away again.
-The 32-bit setup program cannot run on these machines (no 32-bit code does).
+"""The Windows packages: both zips and both setup programs inspected; a
+setup program run as a user would, silently under Wine in a fresh prefix on a
+private X server: it installs, the program and its Start-menu shortcut start
+it, and the silent uninstaller takes everything away again.
 
 Needs SHELL_VIEWER_PACKAGES (the folder tools/package.sh writes) and
-SHELL_VIEWER_VERSION (the project's version)."""
+SHELL_VIEWER_VERSION (the project's version). SHELL_VIEWER_SETUP_ARCH says
+which setup program runs: win64 (the default, with wine64) or win32 (with
+32-bit Wine, in a 32-bit prefix: tools/package.sh runs it in the root of
+tools/wine32-root.sh)."""
 import os
 import shutil
 import struct
@@ -18,15 +20,17 @@ import zipfile
 PACKAGES = os.environ["SHELL_VIEWER_PACKAGES"]
 VERSION = os.environ["SHELL_VIEWER_VERSION"]
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-WINE64 = "/usr/lib/wine/wine64"
+SETUP_ARCH = os.environ.get("SHELL_VIEWER_SETUP_ARCH", "win64")
+WINE = {"win64": "/usr/lib/wine/wine64", "win32": "/usr/lib/wine/wine"}[SETUP_ARCH]
 WINESERVER = "/usr/lib/wine/wineserver"
 
+# Each setup program's own Program Files on a prefix of its size.
 INSTALLED_PROGRAM = r"C:\Program Files\shell-viewer\shell-viewer.exe"
 # The journeys' harness drives the installed program under Wine.
 os.environ.update({
-    "SHELL_VIEWER_WINE64": WINE64,
+    "SHELL_VIEWER_WINE": WINE,
     "SHELL_VIEWER_WINESERVER": WINESERVER,
-    "SHELL_VIEWER_COMMAND": f"'{WINE64}' '{INSTALLED_PROGRAM}'",
+    "SHELL_VIEWER_COMMAND": f"'{WINE}' '{INSTALLED_PROGRAM}'",
 })
 sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
 sys.path.insert(0, os.path.join(TOP, "tests", "windows"))
@@ -36,7 +40,7 @@ from pe_file import PeFile  # noqa: E402
 
 # A fresh prefix of this test's own, and whatever Wine would hand to the
 # desktop (menu entries, icons for the shortcut) kept beside it.
-SCRATCH = os.path.join(TOP, "build", "windows-packages-check")
+SCRATCH = os.path.join(TOP, "build", f"windows-packages-check-{SETUP_ARCH}")
 DRIVE_C = os.path.join(SCRATCH, "prefix", "drive_c")
 INSTALL_DIR = os.path.join(DRIVE_C, "Program Files", "shell-viewer")
 SHORTCUT = os.path.join(DRIVE_C, "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs",
@@ -70,7 +74,7 @@ def wine(*arguments, timeout=120, env=None):
     """Runs a Windows program to its end. Its output goes through files: Wine's
     own processes, which stay for the session, would hold a pipe open."""
     with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
-        result = subprocess.run(["timeout", "-k", "5", str(timeout), WINE64, *arguments],
+        result = subprocess.run(["timeout", "-k", "5", str(timeout), WINE, *arguments],
                                 env=env, stdout=out, stderr=err)
         out.seek(0)
         err.seek(0)
@@ -133,7 +137,7 @@ class SilentSetupUnderWineTest(unittest.TestCase):
     def setUpClass(cls):
         os.environ.update({
             "WINEPREFIX": os.path.join(SCRATCH, "prefix"),
-            "WINEARCH": "win64",
+            "WINEARCH": SETUP_ARCH,
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "XDG_DATA_HOME": os.path.join(SCRATCH, "data"),
@@ -161,13 +165,13 @@ class SilentSetupUnderWineTest(unittest.TestCase):
         self.uninstall()
 
     def install(self, server):
-        setup = package(f"shell-viewer-{VERSION}-win64-setup.exe")
+        setup = package(f"shell-viewer-{VERSION}-{SETUP_ARCH}-setup.exe")
         result = wine(setup, "/S", env=server.env())
         self.assertEqual(result.returncode, 0, result.stderr)
 
         self.assertEqual(sorted(os.listdir(INSTALL_DIR)), ["shell-viewer.exe", "uninstall.exe"])
         with open(os.path.join(INSTALL_DIR, "shell-viewer.exe"), "rb") as f:
-            self.assertEqual(f.read(), zipped_program("win64"))
+            self.assertEqual(f.read(), zipped_program(SETUP_ARCH))
 
         values = registry_values(server, UNINSTALL_KEY)
         self.assertIsNotNone(values, "no uninstall entry")
@@ -180,7 +184,8 @@ class SilentSetupUnderWineTest(unittest.TestCase):
                            ("QuietUninstallString", uninstaller + " /S")]:
             with self.subTest(value=name):
                 self.assertEqual(values.get(name), ("REG_SZ", data))
-        # Written by the 64-bit installer, in the registry's 64-bit view.
+        # Written in the registry's own view of the prefix's size: on a 32-bit
+        # prefix no WOW64 node exists at all.
         self.assertIsNone(registry_values(server, WOW64_UNINSTALL_KEY))
 
         with open(SHORTCUT, "rb") as f:
@@ -200,7 +205,7 @@ class SilentSetupUnderWineTest(unittest.TestCase):
         """As the Start menu does: the shell opens the link, and the program
         it starts is no child of ours. Its window coming up after the box
         tells that the box call returned."""
-        started = subprocess.Popen(["timeout", "-k", "5", "60", WINE64, "start", "/unix", SHORTCUT],
+        started = subprocess.Popen(["timeout", "-k", "5", "60", WINE, "start", "/unix", SHORTCUT],
                                    env=server.env(), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         try:

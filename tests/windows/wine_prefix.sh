@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # The private Wine prefix of the journeys under Wine.
-#   wine_prefix.sh create   makes it afresh: 64-bit, no Mono or Gecko, windows
+#   wine_prefix.sh create   makes it afresh: 64- or 32-bit (WINEARCH), no Mono
+#                           or Gecko, windows
 #                           not handed to a window manager, relay trace limited
 #                           to the calls the journeys read: MessageBoxA (the
 #                           boxes), GetMessageA and PeekMessageA (waiting for
 #                           input) and SwapBuffers (frames)
 #   wine_prefix.sh stop     ends whatever Wine session still runs on it
-# Needs WINEPREFIX, SHELL_VIEWER_WINE64 (the 64-bit loader) and
-# SHELL_VIEWER_WINESERVER in the environment.
+# Needs WINEPREFIX, WINEARCH (win64 or win32), SHELL_VIEWER_WINE (the loader
+# of that size) and SHELL_VIEWER_WINESERVER in the environment.
 set -euo pipefail
-: "${WINEPREFIX:?}" "${SHELL_VIEWER_WINE64:?}" "${SHELL_VIEWER_WINESERVER:?}"
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+: "${WINEPREFIX:?}" "${WINEARCH:?}" "${SHELL_VIEWER_WINE:?}" "${SHELL_VIEWER_WINESERVER:?}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 wine_run() {
-    timeout -k 5 120 "$SHELL_VIEWER_WINE64" "$@"
+    timeout -k 5 120 "$SHELL_VIEWER_WINE" "$@"
 }
 
 case "${1:-}" in
