@@ -6,8 +6,8 @@
 
 #include "platform/sdl/backend.h"
 #include "platform/sdl/input_focus.h"
+#include "platform/sdl/process_lifecycle.h"
 #include "platform/sdl/window_manager_states.h"
-#include "platform/sdl/x11_errors.h"
 
 namespace sdl_backend {
 

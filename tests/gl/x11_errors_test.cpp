@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "platform/sdl/x11_errors.h"
+#include "platform/sdl/process_lifecycle.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ protected:
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         // Run under the private-Xvfb wrapper when there is no display.
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (needs an X DISPLAY)";
-        sdl_backend::KeepX11ErrorHandlersFor(SDL_GetCurrentVideoDriver());
+        sdl_backend::RemoveX11ErrorHandlersUnlessX11(SDL_GetCurrentVideoDriver());
         other = XOpenDisplay(nullptr);
         ASSERT_NE(other, nullptr);
     }
@@ -71,7 +71,7 @@ protected:
             XCloseDisplay(other);
         }
         SDL_Quit();
-        sdl_backend::KeepX11ErrorHandlersFor(nullptr);
+        sdl_backend::RemoveX11ErrorHandlersUnlessX11(nullptr);
         XSetErrorHandler(nullptr);
     }
 
