@@ -9,10 +9,10 @@
 // the display. X errors that still arrive then are dropped.
 //
 // A termination request (SIGTERM, SIGINT, SIGHUP) may come at any moment,
-// also while a box call blocks waiting for its helper. The signal handler only
-// notes it and wakes a watcher thread, which asks the program to close its
-// windows (SDL_QUIT, which becomes WM_CLOSE) and kills the box helpers: a box
-// call whose helper is gone returns, and then ends the process (MessageBoxA).
+// also while a box call blocks waiting for its helper. A watcher thread takes
+// it, asks the program to close its windows (SDL_QUIT, which becomes
+// WM_CLOSE) and kills the box helpers: a box call whose helper is gone
+// returns, and then ends the process (MessageBoxA).
 // Should the program not be out within the grace, the watcher ends the
 // process itself.
 //
@@ -52,7 +52,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <semaphore.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -97,15 +97,12 @@ int OpenPidfd(pid_t pid)
 }
 
 struct ProcessLifecycle {
-    // Set before the handlers and the watchers start.
+    // Set before the watchers start.
     pid_t programPid = 0;
     int (*openPidfd)(pid_t) = OpenPidfd;
 
-    // Termination requests: the first signal taken, and the watcher's wake-up
-    // (a semaphore: posting one is safe in a signal handler and needs no
-    // file descriptor that could be missing).
+    // Termination requests: the first signal taken.
     std::atomic<int> requestedSignal{0};
-    sem_t requestWake;
     // SDL may be told of a request only between its start-up and its
     // shut-down.
     std::mutex sdlGuard;
@@ -266,20 +263,21 @@ void ClaimTheEnd()
 
 // --- Termination requests --------------------------------------------------
 
-void OnTerminationSignal(int number)
+sigset_t RequestSignals()
 {
-    if (!InProgram()) {
-        // A box helper that SDL forked without exec: it just ends.
-        std::signal(number, SIG_DFL);
-        raise(number);
-        return;
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int number : requestSignals) {
+        sigaddset(&signals, number);
     }
-    const int savedErrno = errno;
-    int none = 0;
-    if (lifecycle.requestedSignal.compare_exchange_strong(none, number)) {
-        sem_post(&lifecycle.requestWake);
-    }
-    errno = savedErrno;
+    return signals;
+}
+
+// A box helper that SDL forks takes the requests' defaults: it just ends.
+void TakeRequestsAsDefaultInChild()
+{
+    const sigset_t requests = RequestSignals();
+    pthread_sigmask(SIG_UNBLOCK, &requests, nullptr);
 }
 
 void PushQuit()
@@ -291,8 +289,11 @@ void PushQuit()
 
 void WatchForRequests()
 {
-    while (sem_wait(&lifecycle.requestWake) != 0 && errno == EINTR) {
+    const sigset_t requests = RequestSignals();
+    int number;
+    while ((number = sigwaitinfo(&requests, nullptr)) < 0) {
     }
+    lifecycle.requestedSignal = number;
     {
         std::lock_guard<std::mutex> lock(lifecycle.sdlGuard);
         if (lifecycle.sdlRunning) {
@@ -515,17 +516,14 @@ void PrepareProcessExit()
     pipeAction.sa_flags = SA_RESTART;
     sigaction(SIGPIPE, &pipeAction, nullptr);
 
-    sem_init(&lifecycle.requestWake, 0, 0);
+    // The requests are blocked in every thread (each inherits this one's
+    // mask) and taken by the watcher alone, synchronously: no handler
+    // interrupts a call, or waits for one to return (as ThreadSanitizer's
+    // deferred delivery would, while a box call waits for its helper).
+    const sigset_t requests = RequestSignals();
+    pthread_sigmask(SIG_BLOCK, &requests, nullptr);
+    pthread_atfork(nullptr, nullptr, TakeRequestsAsDefaultInChild);
     std::thread(WatchForRequests).detach();
-    struct sigaction action = {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    // Interrupted calls go on (a box call's wait for its helper among them):
-    // a request is carried out by the watcher, not by failing calls.
-    action.sa_flags = SA_RESTART;
-    for (int number : requestSignals) {
-        sigaction(number, &action, nullptr);
-    }
 }
 
 void InstallX11ErrorHandlers()

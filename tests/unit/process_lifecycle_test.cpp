@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/sdl/process_lifecycle.h"
 
 namespace {
@@ -121,8 +122,7 @@ TEST_F(ProcessLifecycleTest, ABoxHelperThatCallsExitLeavesTheProgramsOtherHelper
             const std::string otherEnd = EndOf(other);
             Finish(helperEnd == "exit 0" && otherEnd == "signal 15"
                        ? ""
-                       : "the helper ended by " + helperEnd + ", the other helper by " +
-                             otherEnd);
+                       : "the helper ended by " + helperEnd + ", the other helper by " + otherEnd);
         },
         ::testing::ExitedWithCode(0), "^$");
 }
@@ -143,10 +143,8 @@ TEST_F(ProcessLifecycleTest, AHelperIsKilledThroughItsPidfdAndByNumberOnlyWithou
     };
     // A helper reaped meanwhile (ESRCH) may have left its number to another
     // process: no signal goes to the number.
-    const Case cases[] = {{0, "signal 9"},
-                          {ENOSYS, "signal 9"},
-                          {ESRCH, "signal 15"},
-                          {EMFILE, "signal 15"}};
+    const Case cases[] = {
+        {0, "signal 9"}, {ENOSYS, "signal 9"}, {ESRCH, "signal 15"}, {EMFILE, "signal 15"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pidfdError == 0 ? "pidfd_open" : strerrorname_np(c.pidfdError));
         failedWith = c.pidfdError;
@@ -169,7 +167,7 @@ TEST_F(ProcessLifecycleTest, ARequestEndsTheProcessWhenTheProgramDoesNotReachThe
             {
                 sdl_backend::PrepareProcessExit();
                 const pid_t helper = StartSleeper();
-                raise(request);
+                kill(getpid(), request);
                 EndOf(helper); // the watcher kills it, and reaps it or not
                 for (;;) {
                     pause();
@@ -191,7 +189,7 @@ TEST_F(ProcessLifecycleTest, ARequestEndsTheProcessWhenTheProgramDoesNotReachThe
     if (pipeAction.sa_handler == SIG_DFL || hint == nullptr || std::strcmp(hint, "1") != 0) {
         Finish("SIGPIPE or SDL's signal handlers left as they were");
     }
-    raise(SIGHUP);
+    kill(getpid(), SIGHUP);
     for (;;) {
         pause();
     }
@@ -223,7 +221,7 @@ TEST_F(ProcessLifecycleTest, ALostDisplayThatEndsTheProcessFirstDecidesItsStatus
             fcntl(ends[1], F_SETFL, 0);
             dup2(ends[1], STDERR_FILENO);
 
-            raise(SIGINT); // its deadline passes while the line waits
+            kill(getpid(), SIGINT); // its deadline passes while the line waits
             compositor.HangUp();
             usleep(800 * 1000); // twice the request's grace
             // Room for the line: the process ends once it is written.
@@ -265,7 +263,8 @@ TEST_F(ProcessLifecycleTest, TheWatchedDisplaysNameOutlivesStaticObjects)
             std::exit(0);
         },
         ::testing::ExitedWithCode(1),
-        "^shell-viewer: lost the connection to the Wayland display " + name + "\n$");
+        "^" + std::string(platformProgramName) + ": lost the connection to the Wayland display " +
+            name + "\n$");
 }
 
 } // namespace
