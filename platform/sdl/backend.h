@@ -72,7 +72,7 @@ namespace sdl_backend {
 // handlers) is in a record of its own (process_lifecycle.cpp), read by a
 // signal handler and threads of its own.
 struct BackendState {
-    // windows.cpp: registered classes and live windows, for handle checks and
+    // window_classes_and_windows.cpp: registered classes and live windows, for handle checks and
     // event routing.
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<PlatformWindow*> windows;
@@ -87,7 +87,7 @@ struct BackendState {
     QueuedMessage lastKeyPress = {};
     bool lastKeyPressPending = false;
 
-    // pixel_formats.cpp: the formats granted so far (format n is entry n-1),
+    // device_contexts_and_pixel_formats.cpp: the formats granted so far (format n is entry n-1),
     // and the logical palettes.
     std::vector<PIXELFORMATDESCRIPTOR> formats;
     std::vector<std::unique_ptr<PlatformPalette>> palettes;
