@@ -13,8 +13,8 @@ import time
 import unittest
 
 from desktops import ManagedXServer, SwayCompositor, WaylandViewer
-from harness import (STARTUP_CAPTION, Viewer, XServer, child_processes, process_exists,
-                     wait_for)
+from harness import (STARTUP_CAPTION, Viewer, XServer, child_processes, lost_display_line,
+                     process_exists, wait_for)
 from test_wayland import start_on_wayland
 from test_window_manager import start_under_window_manager
 
@@ -96,8 +96,7 @@ class DisplayLossTest(unittest.TestCase):
                     SwayCompositor() as compositor:
                 viewer, helpers = reach(compositor)
                 with viewer:
-                    line = ("shell-viewer: lost the connection to the Wayland display "
-                            f"{compositor.socket}\n")
+                    line = lost_display_line(f"Wayland display {compositor.socket}")
 
                     def end_compositor():
                         os.kill(compositor.process.pid, how)
@@ -123,7 +122,7 @@ class DisplayLossTest(unittest.TestCase):
                 except BaseException:
                     viewer.report()
                     raise
-                line = f"shell-viewer: lost the connection to the display {server.display}\n"
+                line = lost_display_line(server.display)
 
                 def end_server():
                     os.kill(server.process.pid, how)
@@ -140,7 +139,7 @@ class DisplayLossTest(unittest.TestCase):
                 wait_for(lambda: server.iconic(window[0]), what="the window to be minimized")
                 viewer.wait_running(lambda: viewer.signals.idle_after(0), 10,
                                     "the minimized viewer to sleep")
-                line = f"shell-viewer: lost the connection to the display {server.display}\n"
+                line = lost_display_line(server.display)
 
                 def end_server():
                     os.kill(server.process.pid, signal.SIGKILL)

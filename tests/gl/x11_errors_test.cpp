@@ -14,6 +14,10 @@
 
 #include "platform/sdl/process_lifecycle.h"
 
+// The program's name, from the resource table (platform.h, which declares it,
+// clashes with Xproto's BOOL).
+extern const char platformProgramName[];
+
 namespace {
 
 struct SeenError {
@@ -171,7 +175,8 @@ TEST_F(X11ErrorsTest, LosingTheConnectionIsOneLineNamingTheDisplayAndExitCode1)
             XSync(other, False);
         },
         ::testing::ExitedWithCode(1),
-        "^shell-viewer: lost the connection to the display " + name + "\n$");
+        "^" + std::string(platformProgramName) + ": lost the connection to the display " + name +
+            "\n$");
 }
 
 } // namespace
