@@ -78,6 +78,8 @@ struct BackendState {
     std::vector<PlatformWindow*> windows;
     HWND activeWindow = nullptr;
     HWND captureWindow = nullptr;
+    // The system arrow, the one cursor LoadCursorA gives.
+    PlatformCursor arrowCursor = {32512};
 
     // message_queue.cpp: the thread's queue, the quit message, and the key
     // press most recently retrieved, for TranslateMessage.

@@ -175,10 +175,9 @@ WORD WINAPI RegisterClassA(const WNDCLASSA* wndClass)
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
-    static PlatformCursor arrow = {32512};
     // Only the system arrow, which is SDL's default cursor.
     if (instance == nullptr && name == IDC_ARROW) {
-        return &arrow;
+        return &backend.arrowCursor;
     }
     return nullptr;
 }
