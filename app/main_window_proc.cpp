@@ -70,6 +70,7 @@ static int HandleKeyCommand(HWND hWnd, WPARAM wParam)
         return 1;
     case 'j':
     case 'k':
+        // Commands without a state of their own: a frame only.
         RequestRedraw();
         return 1;
     default:
@@ -91,6 +92,7 @@ LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
     case WM_SIZE:
         if (haveContext) {
             // The window keeps its size; only the position may change.
+            // SWP_NOMOVE: the position given (80, 80) is ignored.
             SetWindowPos(hWnd, HWND_TOP, 80, 80, viewerState.windowWidth, viewerState.windowHeight,
                          SWP_NOMOVE);
             return 0;

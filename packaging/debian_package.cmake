@@ -19,7 +19,7 @@ add_custom_target(compressed_docs ALL DEPENDS ${docs}/shell-viewer.1.gz ${docs}/
 install(FILES ${docs}/shell-viewer.1.gz DESTINATION share/man/man1)
 install(FILES ${docs}/changelog.gz copyright DESTINATION share/doc/shell-viewer)
 
-set(CPACK_PACKAGE_NAME shell-viewer)
+set(CPACK_PACKAGE_NAME ${SHELL_VIEWER_PROGRAM_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ${SHELL_VIEWER_PUBLISHER})
 set(CPACK_PACKAGE_CONTACT ${SHELL_VIEWER_CONTACT})

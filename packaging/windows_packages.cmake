@@ -14,9 +14,9 @@ set(stage ${CMAKE_CURRENT_BINARY_DIR}/${base})
 add_custom_command(
   OUTPUT ${stage}/shell-viewer.exe ${stage}/README.md
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
-  COMMAND ${CMAKE_STRIP} -o ${stage}/shell-viewer.exe $<TARGET_FILE:shell-viewer>
+  COMMAND ${CMAKE_STRIP} -o ${stage}/shell-viewer.exe $<TARGET_FILE:${SHELL_VIEWER_PROGRAM_NAME}>
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${stage}/README.md
-  DEPENDS shell-viewer ${PROJECT_SOURCE_DIR}/README.md
+  DEPENDS ${SHELL_VIEWER_PROGRAM_NAME} ${PROJECT_SOURCE_DIR}/README.md
   VERBATIM)
 
 add_custom_command(

@@ -18,12 +18,18 @@ struct ViewerState {
     GLuint meshList;
 
     // Redraw scheduling.
+    // What the message loop runs whenever the queue is empty: IdleRender
+    // while a frame is asked for, null otherwise.
     IdleHandlerFunction idleHandler;
+    // 1: frames follow one another (the model spins on); 0: one frame per
+    // request.
     int spinContinues;
 
     // Rotation and trackball.
     float rotationAngle;
     Vec3 rotationAxis;
+    // 1: each frame turns the model by the increment (during a drag and while
+    // it spins); 0: frames leave it where it is.
     int rotationActive;
     float modelRotation[16];
     int dragActive;

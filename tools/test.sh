@@ -3,7 +3,7 @@
 # suite. The tests that need an X display get one of their own (a private
 # Xvfb, tests/support/private_xvfb.py) from ctest; GL tests take DISPLAY's
 # where one answers.
-# Usage: tools/test.sh [preset]   (linux, linux-asan)
+# Usage: tools/test.sh [preset]   (linux, linux-asan, linux-tsan)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 preset="${1:-linux}"

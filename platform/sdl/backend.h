@@ -62,24 +62,23 @@ struct QueuedMessage {
     std::string chars; // Windows-1252 characters typed with this key press
 };
 
-struct _XDisplay; // Xlib's Display, which this header does not include
-
 namespace sdl_backend {
 
 // Everything the backend keeps between calls, in one record: the program's
 // process has one (backend_state.cpp), and tests put it back as they found it
 // with ResetBackendState. Each part is read and written only by the file
-// named beside it. Kept out: what belongs to the process rather than to the
-// backend's windows and queue, and is read by a signal handler or a thread of
-// its own: Xlib's handler chain (x11_errors.cpp), the termination requests
-// (process_exit.cpp), and the watch on the display's connection with the box
-// helpers' held output (display_connection.cpp).
+// named beside it, on the program's thread. What belongs to the process's
+// lifecycle (termination requests, the display watch, box helpers, Xlib's
+// handlers) is in a record of its own (process_lifecycle.cpp), read by a
+// signal handler and threads of its own.
 struct BackendState {
-    // windows.cpp: registered classes and live windows, for handle checks and
+    // window_classes_and_windows.cpp: registered classes and live windows, for handle checks and
     // event routing.
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<PlatformWindow*> windows;
     HWND activeWindow = nullptr;
+    // The system arrow, the one cursor LoadCursorA gives.
+    PlatformCursor arrowCursor = {32512};
 
     // mouse_capture.cpp: the window holding the capture, and the pointer's
     // position in the last pointer message posted (to which window).
@@ -95,7 +94,7 @@ struct BackendState {
     QueuedMessage lastKeyPress = {};
     bool lastKeyPressPending = false;
 
-    // pixel_formats.cpp: the formats granted so far (format n is entry n-1),
+    // device_contexts_and_pixel_formats.cpp: the formats granted so far (format n is entry n-1),
     // and the logical palettes.
     std::vector<PIXELFORMATDESCRIPTOR> formats;
     std::vector<std::unique_ptr<PlatformPalette>> palettes;
@@ -107,14 +106,8 @@ struct BackendState {
     // icons they are never destroyed.
     std::vector<std::pair<WORD, PlatformIcon*>> icons;
 
-    // x11_errors.cpp: SDL's X connection once known, the spans that hold
-    // errors, whether the process is on its way out, and the X ids of the
-    // native windows destroyed so far (a handful in a program's life).
-    _XDisplay* sdlDisplay = nullptr;
-    int holdingDepth = 0;
-    int heldErrors = 0;
-    bool ending = false;
-    std::vector<unsigned long> destroyedWindows;
+    // entry_point.cpp: the module handle WinMain gets.
+    PlatformModule programModule = {0};
 };
 
 // Never destroyed, so that what it holds is still there (and reachable) when

@@ -33,13 +33,6 @@ void ResetBackendState()
 
     backend.formats.clear();
     backend.palettes.clear();
-
-    // The X ids of destroyed windows stay: a late wake-up for one of them may
-    // still be on its way.
-    backend.sdlDisplay = nullptr;
-    backend.holdingDepth = 0;
-    backend.heldErrors = 0;
-    backend.ending = false;
 }
 
 } // namespace sdl_backend

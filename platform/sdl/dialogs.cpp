@@ -2,8 +2,7 @@
 #include <cstdio>
 
 #include "platform/sdl/backend.h"
-#include "platform/sdl/display_connection.h"
-#include "platform/sdl/process_exit.h"
+#include "platform/sdl/process_lifecycle.h"
 
 using namespace sdl_backend;
 
@@ -21,7 +20,6 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     }
     // One OK button that Enter and Esc both press; the call returns only
     // when the box is dismissed.
-    HoldBoxHelperOutput();
     const int shown = SDL_ShowSimpleMessageBox(flags, title.c_str(), message.c_str(), parent);
     if (TerminationRequested()) {
         EndForTerminationRequest();
@@ -29,7 +27,6 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     // A helper that died with the display looks like a box dismissed, or one
     // that could not be shown.
     EndIfDisplayLost(shown != 0 ? lostDisplayGraceMilliseconds : 0);
-    PassOnBoxHelperOutput();
     if (shown != 0) {
         // No box could be shown (on Wayland SDL needs zenity for one; on X11
         // a font). The text still has to reach someone, and nobody may take

@@ -1,5 +1,5 @@
 // The process entry: brings SDL up and runs the program's WinMain. SDL is
-// taken down on the way out (process_exit.cpp), however the program ends.
+// taken down on the way out (process_lifecycle.cpp), however the program ends.
 #define SDL_MAIN_HANDLED
 #include <cstdio>
 #include <cstdlib>
@@ -7,12 +7,8 @@
 #include <string>
 
 #include "platform/sdl/backend.h"
-#include "platform/sdl/display_connection.h"
-#include "platform/sdl/process_exit.h"
+#include "platform/sdl/process_lifecycle.h"
 #include "platform/sdl/window_manager_states.h"
-#include "platform/sdl/x11_errors.h"
-
-static PlatformModule programModule = {0};
 
 // SDL quietly falls back to an invisible driver when no display answers; that
 // is no place to show a window.
@@ -70,10 +66,10 @@ int main(int argc, char** argv)
     }
     sdl_backend::InstallX11ErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        sdl_backend::KeepX11ErrorHandlersFor(nullptr);
+        sdl_backend::RemoveX11ErrorHandlersUnlessX11(nullptr);
         return FailNoDisplay();
     }
-    sdl_backend::KeepX11ErrorHandlersFor(SDL_GetCurrentVideoDriver());
+    sdl_backend::RemoveX11ErrorHandlersUnlessX11(SDL_GetCurrentVideoDriver());
     if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && !driverChosenByUser) {
         return FailNoDisplay();
     }
@@ -105,6 +101,7 @@ int main(int argc, char** argv)
         }
         commandLine += argv[i];
     }
-    const int exitCode = WinMain(&programModule, nullptr, commandLine.data(), SW_SHOWNORMAL);
+    const int exitCode =
+        WinMain(&sdl_backend::backend.programModule, nullptr, commandLine.data(), SW_SHOWNORMAL);
     return sdl_backend::ExitStatusAfterRequests(exitCode);
 }

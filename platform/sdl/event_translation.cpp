@@ -2,9 +2,8 @@
 // posting to the thread's queue (or, for a resize, sending straight to the
 // window procedure).
 #include "platform/sdl/backend.h"
-#include "platform/sdl/display_connection.h"
 #include "platform/sdl/keyboard.h"
-#include "platform/sdl/process_exit.h"
+#include "platform/sdl/process_lifecycle.h"
 #include "platform/sdl/window_manager_states.h"
 
 namespace sdl_backend {

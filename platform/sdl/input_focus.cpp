@@ -9,6 +9,7 @@
 #include <SDL_syswm.h>
 
 #include "platform/sdl/input_focus.h"
+#include "platform/sdl/x11_handles.h"
 
 namespace sdl_backend {
 
@@ -39,13 +40,12 @@ bool WindowManagerRuns(Display* display, Window root)
 
 void FocusWithoutWindowManager(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    const X11Handles handles = X11HandlesOf(window);
+    if (handles.display == nullptr) {
         return;
     }
-    Display* display = info.info.x11.display;
-    const Window native = info.info.x11.window;
+    Display* display = handles.display;
+    const Window native = handles.window;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, native, &attributes) ||
         WindowManagerRuns(display, attributes.root)) {

@@ -20,6 +20,7 @@
 #include <SDL_syswm.h>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/x11_handles.h"
 
 namespace sdl_backend {
 
@@ -61,17 +62,13 @@ int CapturedPointerWaitMilliseconds()
 // no client where the pointer is outside it, nor lets one grab it).
 static bool X11WindowOf(HWND window, Display** display, Window* native)
 {
-    if (window == nullptr || window->sdl == nullptr) {
+    if (window == nullptr) {
         return false;
     }
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return false;
-    }
-    *display = info.info.x11.display;
-    *native = info.info.x11.window;
-    return true;
+    const X11Handles handles = X11HandlesOf(window->sdl);
+    *display = handles.display;
+    *native = handles.window;
+    return handles.display != nullptr;
 }
 #endif
 

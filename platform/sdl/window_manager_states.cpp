@@ -10,7 +10,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "platform/sdl/process_lifecycle.h"
 #include "platform/sdl/window_manager_states.h"
+#include "platform/sdl/x11_handles.h"
 
 namespace sdl_backend {
 
@@ -135,32 +137,20 @@ bool FinalFramePlace(Display* display, Window window, XWindowAttributes* frame)
     }
 }
 
-// The window manager may withdraw its frame at any moment; an error about a
-// window gone meanwhile only means there is nothing left to ask.
-int IgnoreXError(Display* display, XErrorEvent* error)
-{
-    (void)display;
-    (void)error;
-    return 0;
-}
-
 } // namespace
 
 bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info)) {
-        return false;
-    }
-    if (info.subsystem != SDL_SYSWM_X11) {
+    const X11Handles handles = X11HandlesOf(window);
+    if (handles.display == nullptr) {
         return LeaveSdlSizing(window);
     }
-    Display* display = info.info.x11.display;
-    const Window xwindow = info.info.x11.window;
+    Display* display = handles.display;
+    const Window xwindow = handles.window;
     const Atom stateProperty = XInternAtom(display, "_NET_WM_STATE", False);
-    XSync(display, False);
-    const XErrorHandler previousHandler = XSetErrorHandler(IgnoreXError);
+    // The window manager may withdraw its frame at any moment; an error about
+    // a window gone meanwhile only means there is nothing left to ask.
+    HoldX11Errors();
     const SizedStates states = StatesOf(display, xwindow, stateProperty);
     bool framePlaced = false;
     XWindowAttributes frameAttributes;
@@ -169,8 +159,7 @@ bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
         // The frame stays where the window manager's sizing put its top-left.
         framePlaced = FinalFramePlace(display, xwindow, &frameAttributes);
     }
-    XSync(display, False);
-    XSetErrorHandler(previousHandler);
+    EndHoldingX11Errors();
     if (states.maximizedVertically == None && states.maximizedHorizontally == None &&
         states.fullScreen == None) {
         return false;
@@ -227,18 +216,13 @@ bool EntersWindowManagerSizing(const SDL_Event& event, SDL_Window* window)
         return false;
     }
     const XPropertyEvent& change = event.syswm.msg->msg.x11.event.xproperty;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
-        change.window != info.info.x11.window) {
+    const X11Handles handles = X11HandlesOf(window);
+    if (handles.display == nullptr || change.window != handles.window) {
         return false;
     }
-    Display* display = info.info.x11.display;
-    XSync(display, False);
-    const XErrorHandler previousHandler = XSetErrorHandler(IgnoreXError);
-    const SizedStates states = StatesOf(display, change.window, change.atom);
-    XSync(display, False);
-    XSetErrorHandler(previousHandler);
+    HoldX11Errors(); // the manager may have withdrawn the window meanwhile
+    const SizedStates states = StatesOf(handles.display, change.window, change.atom);
+    EndHoldingX11Errors();
     return states.maximizedVertically != None || states.maximizedHorizontally != None ||
            states.fullScreen != None;
 }

@@ -43,6 +43,15 @@ APP_ID = "shell-viewer"  # its window class and Wayland app id
 WINDOW_TITLE = " soft by Quillfen - press \u00b4p\u00b4 key "
 STARTUP_CAPTION = "soft by Quillfen - quillfen@example.org "
 STARTUP_TEXT = " mouse: touch the window image for movement----- "
+
+
+def lost_display_line(display):
+    """The program's last line when the display has gone: display is ":1" for
+    an X server, "Wayland display wayland-1" for a compositor."""
+    kind = "" if display.startswith("Wayland") else "display "
+    return f"{APP_ID}: lost the connection to the {kind}{display}\n"
+
+
 PURPLE = (102, 0, 128)
 DULL_RED = (128, 64, 64)
 

@@ -1,7 +1,8 @@
 """Losing the display, a Wayland compositor (sway) or an X server, ends the
 viewer within a second whatever it is doing: its start-up box up, its Error
-box up, its window spinning, or hidden (minimized). It exits with 1 and one line naming
-the display; the box's helper (zenity, SDL's forked X11 box) goes too.
+box up, its window spinning, or hidden (minimized). It exits with 1 and a last
+line naming the display; the box's helper (zenity, SDL's forked X11 box) goes
+too, after what it had to say.
 
 (The X server vanishing under the window, at rest and spinning, is in
 test_hard_cases. On Wayland a window cannot be stopped here: headless sway has
@@ -12,8 +13,8 @@ import time
 import unittest
 
 from desktops import ManagedXServer, SwayCompositor, WaylandViewer
-from harness import (STARTUP_CAPTION, Viewer, XServer, child_processes, process_exists,
-                     wait_for)
+from harness import (STARTUP_CAPTION, Viewer, XServer, child_processes, lost_display_line,
+                     process_exists, wait_for)
 from test_wayland import start_on_wayland
 from test_window_manager import start_under_window_manager
 
@@ -37,7 +38,14 @@ class DisplayLossTest(unittest.TestCase):
 
         self.assertLess(elapsed, 1.0)
         # 1, not a crash (timeout(1) reports a signal as 128+n) nor the 0 of a close.
-        self.assertEqual((code, viewer.stderr[said_before:].decode(errors="replace")), (1, line))
+        self.assertEqual(code, 1)
+        said = viewer.stderr[said_before:].decode(errors="replace")
+        if helpers_expected == 0 and not isinstance(viewer, WaylandViewer):
+            self.assertEqual(said, line)
+        else:
+            # A box's helper, or SDL on Wayland, may tell of the loss first in
+            # words of its own; the program's line comes once, and last.
+            self.assertTrue(said.endswith(line) and said.count(line) == 1, said)
         self.assertEqual([helper for helper in helpers if process_exists(helper)], [],
                          "helpers left behind")
 
@@ -88,8 +96,7 @@ class DisplayLossTest(unittest.TestCase):
                     SwayCompositor() as compositor:
                 viewer, helpers = reach(compositor)
                 with viewer:
-                    line = ("shell-viewer: lost the connection to the Wayland display "
-                            f"{compositor.socket}\n")
+                    line = lost_display_line(f"Wayland display {compositor.socket}")
 
                     def end_compositor():
                         os.kill(compositor.process.pid, how)
@@ -115,7 +122,7 @@ class DisplayLossTest(unittest.TestCase):
                 except BaseException:
                     viewer.report()
                     raise
-                line = f"shell-viewer: lost the connection to the display {server.display}\n"
+                line = lost_display_line(server.display)
 
                 def end_server():
                     os.kill(server.process.pid, how)
@@ -132,7 +139,7 @@ class DisplayLossTest(unittest.TestCase):
                 wait_for(lambda: server.iconic(window[0]), what="the window to be minimized")
                 viewer.wait_running(lambda: viewer.signals.idle_after(0), 10,
                                     "the minimized viewer to sleep")
-                line = f"shell-viewer: lost the connection to the display {server.display}\n"
+                line = lost_display_line(server.display)
 
                 def end_server():
                     os.kill(server.process.pid, signal.SIGKILL)

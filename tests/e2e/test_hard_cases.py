@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from harness import INPUT_STORM, XServer, start_to_window, stop_model
+from harness import INPUT_STORM, XServer, lost_display_line, start_to_window, stop_model
 
 STORM_SEED = int(os.environ.get("INPUT_STORM_SEED", "0x5eed5"), 0)
 STORM_EVENTS = 100_000
@@ -116,8 +116,7 @@ class ServerGoneTest(unittest.TestCase):
                         self.assertLess(elapsed, 1.0)
                         # Not a crash (timeout(1) reports a signal as 128+n).
                         self.assertEqual(code, 1)
-                        self.assertEqual(viewer.stderr.decode(),
-                                         f"shell-viewer: lost the connection to the display {display}\n")
+                        self.assertEqual(viewer.stderr.decode(), lost_display_line(display))
 
 
 if __name__ == "__main__":

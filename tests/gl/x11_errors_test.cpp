@@ -12,7 +12,11 @@
 
 #include <vector>
 
-#include "platform/sdl/x11_errors.h"
+#include "platform/sdl/process_lifecycle.h"
+
+// The program's name, from the resource table (platform.h, which declares it,
+// clashes with Xproto's BOOL).
+extern const char platformProgramName[];
 
 namespace {
 
@@ -60,7 +64,7 @@ protected:
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         // Run under the private-Xvfb wrapper when there is no display.
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (needs an X DISPLAY)";
-        sdl_backend::KeepX11ErrorHandlersFor(SDL_GetCurrentVideoDriver());
+        sdl_backend::RemoveX11ErrorHandlersUnlessX11(SDL_GetCurrentVideoDriver());
         other = XOpenDisplay(nullptr);
         ASSERT_NE(other, nullptr);
     }
@@ -71,7 +75,7 @@ protected:
             XCloseDisplay(other);
         }
         SDL_Quit();
-        sdl_backend::KeepX11ErrorHandlersFor(nullptr);
+        sdl_backend::RemoveX11ErrorHandlersUnlessX11(nullptr);
         XSetErrorHandler(nullptr);
     }
 
@@ -171,7 +175,8 @@ TEST_F(X11ErrorsTest, LosingTheConnectionIsOneLineNamingTheDisplayAndExitCode1)
             XSync(other, False);
         },
         ::testing::ExitedWithCode(1),
-        "^shell-viewer: lost the connection to the display " + name + "\n$");
+        "^" + std::string(platformProgramName) + ": lost the connection to the display " + name +
+            "\n$");
 }
 
 } // namespace

@@ -23,7 +23,7 @@ struct PlatformGLContext {
 };
 
 struct PlatformPalette {
-    int unused;
+    std::vector<PALETTEENTRY> entries;
 };
 
 namespace null_platform {
@@ -224,6 +224,11 @@ HWND Capture()
 HGLRC CurrentContext()
 {
     return state().current;
+}
+
+const std::vector<PALETTEENTRY>& PaletteEntries(HPALETTE palette)
+{
+    return palette->entries;
 }
 
 std::vector<HWND> Windows()
@@ -481,6 +486,8 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette)
 {
     Record("CreatePalette", std::intptr_t(palette->palNumEntries));
     state().palettes.push_back(std::make_unique<PlatformPalette>());
+    state().palettes.back()->entries.assign(palette->palPalEntry,
+                                            palette->palPalEntry + palette->palNumEntries);
     return state().palettes.back().get();
 }
 

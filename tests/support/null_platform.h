@@ -12,6 +12,7 @@
 //   swaps     how many SwapBuffers, and the device context of the last
 //   windows   the classes registered, the windows made and destroyed; the
 //             capture; the current rendering context
+//   palettes  the entries each was made with
 // What it answers:
 //   messages  a scripted queue: batches that arrive at once, after a number
 //             of swaps since the batch before, or when the program waits in
@@ -122,6 +123,8 @@ int Swaps();
 HDC LastSwapped();
 HWND Capture();
 HGLRC CurrentContext();
+// The entries a logical palette was made with.
+const std::vector<PALETTEENTRY>& PaletteEntries(HPALETTE palette);
 // The windows made and not yet destroyed, oldest first.
 std::vector<HWND> Windows();
 

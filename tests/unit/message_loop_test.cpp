@@ -295,6 +295,64 @@ TEST_F(MessageLoopTest, PressOnStillModelDrawsNothingUntilTheFirstMove)
     ExpectOnePixelRight(Frames()[1]);
 }
 
+// On a format that needs a palette (8 bits, 3-3-2), WM_CREATE makes the ramp
+// and selects and realizes it in the window's device context. The palette
+// messages realize it again and ask for a frame, except a change the window
+// itself caused.
+TEST_F(MessageLoopTest, PaletteFormatGetsTheRampWhichThePaletteMessagesRealizeAgain)
+{
+    PIXELFORMATDESCRIPTOR format = {};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_NEED_PALETTE;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 8;
+    format.cRedBits = 3;
+    format.cRedShift = 0;
+    format.cGreenBits = 3;
+    format.cGreenShift = 3;
+    format.cBlueBits = 2;
+    format.cBlueShift = 6;
+    format.cDepthBits = 16;
+    np::DescribeFormat(format);
+    CreateWindow();
+
+    const HPALETTE palette = viewerState.colorPalette;
+    ASSERT_NE(palette, nullptr);
+    const std::vector<PALETTEENTRY>& entries = np::PaletteEntries(palette);
+    ASSERT_EQ(entries.size(), 256u);
+    struct Entry {
+        int index;
+        BYTE red, green, blue;
+    };
+    for (const Entry& e : {Entry{0x00, 0, 0, 0}, Entry{0x07, 255, 0, 0}, Entry{0x38, 0, 255, 0},
+                           Entry{0xC0, 0, 0, 255}, Entry{0xFF, 255, 255, 255}}) {
+        SCOPED_TRACE(e.index);
+        EXPECT_EQ(entries[e.index].peRed, e.red);
+        EXPECT_EQ(entries[e.index].peGreen, e.green);
+        EXPECT_EQ(entries[e.index].peBlue, e.blue);
+    }
+    const HDC dc = GetDC(target);
+    std::vector<std::vector<std::intptr_t>> paletteCalls;
+    for (const np::Call& call : np::Calls()) {
+        if (call.name == "SelectPalette" || call.name == "RealizePalette") {
+            paletteCalls.push_back(call.args);
+        }
+    }
+    EXPECT_EQ(paletteCalls,
+              (std::vector<std::vector<std::intptr_t>>{
+                  {(std::intptr_t)dc, (std::intptr_t)palette, FALSE}, {(std::intptr_t)dc}}));
+
+    Stop();
+    const int realizedAtCreate = np::CallCount("RealizePalette");
+    const WPARAM otherWindow = 0x5eed;
+    Run({AtOnce({Message(WM_QUERYNEWPALETTE)}),
+         WhenWaiting({Message(WM_PALETTECHANGED, (WPARAM)target)}),
+         WhenWaiting({Message(WM_PALETTECHANGED, otherWindow)})});
+    EXPECT_EQ(Frames().size(), 2u);
+    EXPECT_EQ(np::CallCount("RealizePalette") - realizedAtCreate, 2);
+}
+
 // With the mouse captured, positions left of and above the window arrive as
 // negative numbers in lParam's 16-bit halves and turn the model that way.
 TEST_F(MessageLoopTest, CapturedDragOutsideTheWindowTurnsTheModel)

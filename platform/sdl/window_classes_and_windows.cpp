@@ -6,8 +6,8 @@
 
 #include "platform/sdl/backend.h"
 #include "platform/sdl/input_focus.h"
+#include "platform/sdl/process_lifecycle.h"
 #include "platform/sdl/window_manager_states.h"
-#include "platform/sdl/x11_errors.h"
 
 namespace sdl_backend {
 
@@ -170,10 +170,9 @@ WORD WINAPI RegisterClassA(const WNDCLASSA* wndClass)
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
-    static PlatformCursor arrow = {32512};
     // Only the system arrow, which is SDL's default cursor.
     if (instance == nullptr && name == IDC_ARROW) {
-        return &arrow;
+        return &backend.arrowCursor;
     }
     return nullptr;
 }

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/sdl/backend.h"
-#include "platform/sdl/x11_errors.h"
+#include "platform/sdl/process_lifecycle.h"
 
 namespace sdl_backend {
 

@@ -1,0 +1,270 @@
+// The process's lifecycle without a display: the way out in a box helper,
+// killing helpers only through a pidfd, the request watcher's own end when
+// the program does not reach the way out, the one end when a request and a
+// lost display meet, and the watched display's name while exit() runs. Each
+// case that prepares the way out runs in a process of its own (a death test).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/sdl/process_lifecycle.h"
+
+namespace {
+
+// A compositor that only accepts the watcher's connection, in a runtime
+// directory of its own, and hangs up on request.
+struct FakeCompositor {
+    int listening = -1;
+    int accepted = -1;
+
+    // Names the display as WAYLAND_DISPLAY does.
+    explicit FakeCompositor(const std::string& name)
+    {
+        char directory[] = "/tmp/lifecycle-test-XXXXXX";
+        if (mkdtemp(directory) == nullptr) {
+            return;
+        }
+        setenv("XDG_RUNTIME_DIR", directory, 1);
+        setenv("WAYLAND_DISPLAY", name.c_str(), 1);
+        const std::string path = std::string(directory) + "/" + name;
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (bind(listening, (const sockaddr*)&address, sizeof address) != 0 ||
+            listen(listening, 1) != 0) {
+            close(listening);
+            listening = -1;
+        }
+    }
+
+    // After the watcher has connected.
+    bool Accept()
+    {
+        accepted = accept(listening, nullptr, nullptr);
+        return accepted >= 0;
+    }
+
+    void HangUp()
+    {
+        close(accepted);
+        close(listening);
+    }
+};
+
+// A process that waits to be killed.
+pid_t StartSleeper()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (;;) {
+            pause();
+        }
+    }
+    return pid;
+}
+
+// How a process ended: "exit N" or "signal N".
+std::string EndOf(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return "not a child";
+        }
+    }
+    return WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                             : "signal " + std::to_string(WTERMSIG(status));
+}
+
+// Ends a death test's process: silently with 0 when all was as expected,
+// otherwise with 2 and the problem on standard error.
+[[noreturn]] void Finish(const std::string& problem)
+{
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+    }
+    std::fflush(stderr);
+    _exit(problem.empty() ? 0 : 2);
+}
+
+class ProcessLifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(ProcessLifecycleTest, ABoxHelperThatCallsExitLeavesTheProgramsOtherHelpersAlone)
+{
+    EXPECT_EXIT(
+        {
+            sdl_backend::PrepareProcessExit();
+            const pid_t other = StartSleeper();
+            // As SDL's X11 box runs: forked without exec, with the program's
+            // way out registered.
+            const pid_t helper = fork();
+            if (helper == 0) {
+                std::exit(0);
+            }
+            const std::string helperEnd = EndOf(helper);
+            kill(other, SIGTERM);
+            const std::string otherEnd = EndOf(other);
+            Finish(helperEnd == "exit 0" && otherEnd == "signal 15"
+                       ? ""
+                       : "the helper ended by " + helperEnd + ", the other helper by " + otherEnd);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+}
+
+int failedWith = 0;
+
+int FailingPidfdOpen(pid_t)
+{
+    errno = failedWith;
+    return -1;
+}
+
+TEST_F(ProcessLifecycleTest, AHelperIsKilledThroughItsPidfdAndByNumberOnlyWithoutPidfds)
+{
+    struct Case {
+        int pidfdError; // 0: the real pidfd_open
+        const char* helperEnd;
+    };
+    // A helper reaped meanwhile (ESRCH) may have left its number to another
+    // process: no signal goes to the number.
+    const Case cases[] = {
+        {0, "signal 9"}, {ENOSYS, "signal 9"}, {ESRCH, "signal 15"}, {EMFILE, "signal 15"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pidfdError == 0 ? "pidfd_open" : strerrorname_np(c.pidfdError));
+        failedWith = c.pidfdError;
+        sdl_backend::ReplacePidfdOpenForTests(c.pidfdError != 0 ? FailingPidfdOpen : nullptr);
+        const pid_t helper = StartSleeper();
+        sdl_backend::KillBoxHelpers();
+        kill(helper, SIGTERM); // what ends a helper that the kill spared
+        EXPECT_EQ(EndOf(helper), c.helperEnd);
+    }
+    sdl_backend::ReplacePidfdOpenForTests(nullptr);
+}
+
+TEST_F(ProcessLifecycleTest, ARequestEndsTheProcessWhenTheProgramDoesNotReachTheWayOut)
+{
+    const std::pair<int, int> requests[] = {{SIGTERM, 0}, {SIGINT, 130}, {SIGHUP, 129}};
+    for (const auto& [request, status] : requests) {
+        SCOPED_TRACE(sigabbrev_np(request));
+        // The program's thread is held where no request reaches it.
+        EXPECT_EXIT(
+            {
+                sdl_backend::PrepareProcessExit();
+                const pid_t helper = StartSleeper();
+                kill(getpid(), request);
+                EndOf(helper); // the watcher kills it, and reaps it or not
+                for (;;) {
+                    pause();
+                }
+            },
+            ::testing::ExitedWithCode(status), "^$");
+    }
+}
+
+// What the way out sets up, checked; then a request that nothing answers.
+[[noreturn]] void PrepareWithNoFileDescriptorToSpare()
+{
+    const rlimit none = {0, 0};
+    setrlimit(RLIMIT_NOFILE, &none);
+    sdl_backend::PrepareProcessExit();
+    struct sigaction pipeAction = {};
+    sigaction(SIGPIPE, nullptr, &pipeAction);
+    const char* hint = SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+    if (pipeAction.sa_handler == SIG_DFL || hint == nullptr || std::strcmp(hint, "1") != 0) {
+        Finish("SIGPIPE or SDL's signal handlers left as they were");
+    }
+    kill(getpid(), SIGHUP);
+    for (;;) {
+        pause();
+    }
+}
+
+TEST_F(ProcessLifecycleTest, TheWayOutIsPreparedInFullWithNoFileDescriptorToSpare)
+{
+    EXPECT_EXIT(PrepareWithNoFileDescriptorToSpare(), ::testing::ExitedWithCode(129), "^$");
+}
+
+TEST_F(ProcessLifecycleTest, ALostDisplayThatEndsTheProcessFirstDecidesItsStatus)
+{
+    EXPECT_EXIT(
+        {
+            FakeCompositor compositor("wayland-race");
+            sdl_backend::PrepareProcessExit();
+            sdl_backend::WatchDisplayConnection("wayland");
+            if (!compositor.Accept()) {
+                Finish("no connection to the compositor");
+            }
+            // Standard error full: the lost display's line waits for room.
+            int ends[2];
+            if (pipe2(ends, O_NONBLOCK) != 0) {
+                Finish("no pipe");
+            }
+            while (write(ends[1], "x", 1) == 1) {
+            }
+            fcntl(ends[0], F_SETFL, 0);
+            fcntl(ends[1], F_SETFL, 0);
+            dup2(ends[1], STDERR_FILENO);
+
+            kill(getpid(), SIGINT); // its deadline passes while the line waits
+            compositor.HangUp();
+            usleep(800 * 1000); // twice the request's grace
+            // Room for the line: the process ends once it is written.
+            char text[4096];
+            while (read(ends[0], text, sizeof text) > 0) {
+            }
+            Finish("the pipe closed");
+        },
+        // The line went into the pipe.
+        ::testing::ExitedWithCode(1), "^$");
+}
+
+// Armed, hangs up on the watcher while exit() destroys static objects:
+// constructed before the backend's (this file links first), it is destroyed
+// after them.
+struct HangUpAtExit {
+    FakeCompositor* compositor = nullptr;
+    ~HangUpAtExit()
+    {
+        if (compositor != nullptr) {
+            compositor->HangUp();
+            sleep(10); // the watcher ends the process meanwhile
+        }
+    }
+} hangUpAtExit;
+
+TEST_F(ProcessLifecycleTest, TheWatchedDisplaysNameOutlivesStaticObjects)
+{
+    // Longer than a string keeps without the heap.
+    const std::string name = "wayland-display-with-a-name-longer-than-thirty-two-bytes";
+    EXPECT_EXIT(
+        {
+            static FakeCompositor compositor(name);
+            sdl_backend::WatchDisplayConnection("wayland");
+            if (!compositor.Accept()) {
+                Finish("no connection to the compositor");
+            }
+            hangUpAtExit.compositor = &compositor;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "^" + std::string(platformProgramName) + ": lost the connection to the Wayland display " +
+            name + "\n$");
+}
+
+} // namespace
