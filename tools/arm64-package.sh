@@ -26,8 +26,9 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 # The cross compiler, the build machine's compiler for the mesh generator,
-# CMake, the arm64 libraries' headers, and dpkg-shlibdeps for the Depends.
-packages=(g++-aarch64-linux-gnu g++ cmake ninja-build pkgconf dpkg-dev file
+# CMake, the arm64 libraries' headers and pkg-config, and dpkg-shlibdeps
+# for the Depends.
+packages=(g++-aarch64-linux-gnu g++ cmake ninja-build pkgconf:arm64 dpkg-dev file
           libsdl2-dev:arm64 libgl-dev:arm64 libopengl-dev:arm64 libx11-dev:arm64)
 # The run: the emulator, and what the harness drives the program with (an X
 # server with the box's font, its session bus, X input, window reads and
@@ -54,11 +55,11 @@ in_root() {
     return $status
 }
 took() {
-    printf 'arm64: %s in %ds\n' "$1" $((SECONDS - started))
+    printf 'arm64: %s in %ds (%ds in all)\n' "$1" $((SECONDS - started)) $((SECONDS - began))
     started=$SECONDS
 }
 
-started=$SECONDS
+began=$SECONDS started=$SECONDS
 "$top/tools/fresh-root.sh" create "$root" bookworm >/dev/null
 mkdir "$root/root/shell-viewer"
 tar -C "$top" --exclude=./build --exclude=./.git -cf - . | tar -C "$root/root/shell-viewer" -xf -
