@@ -14,15 +14,15 @@
 # Usage: tools/arm64-package.sh [--check] DIR
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-check=0
+check=0 options=()
 if [[ "${1:-}" == --check ]]; then
-    check=1
+    check=1 options=(--check)
     shift
 fi
 [[ $# -eq 1 ]] || { echo "usage: $0 [--check] DIR" >&2; exit 2; }
 out=$(realpath -m -- "$1")
 if [[ $(id -u) -ne 0 ]]; then
-    exec sudo "$0" $([[ $check -eq 1 ]] && echo --check) "$out"
+    exec sudo "$0" "${options[@]}" "$out"
 fi
 
 # The cross compiler, the build machine's compiler for the mesh generator,
@@ -36,6 +36,8 @@ packages=(g++-aarch64-linux-gnu g++ cmake ninja-build pkgconf:arm64 dpkg-dev fil
 [[ $check -eq 0 ]] || packages+=(qemu-user-static xvfb xfonts-base dbus-daemon xdotool x11-utils
                                  x11-apps procps python3)
 
+# Nothing of an earlier run: DIR holds a package only if this one made it.
+rm -rf "$out"
 roots=/var/tmp/shell-viewer-arm64-roots
 mkdir -p "$roots"
 for old in "$roots"/root-*; do
@@ -73,11 +75,10 @@ in_root "cd /root/shell-viewer
     cmake --build --preset linux-arm64
     cd build/linux-arm64 && cpack -G DEB"
 build="$root/root/shell-viewer/build/linux-arm64"
-rm -rf "$out"
 mkdir -p "$out"
 cp "$build"/packages/*.deb "$build"/tests/e2e/preloads/lib*.so "$out/"
 # Run through sudo: what it wrote is the user's.
-[[ -z "${SUDO_UID:-}" ]] || chown -R "$SUDO_UID:$SUDO_GID" "$out"
+[[ -z "${SUDO_UID:-}" ]] || chown -R "$SUDO_UID:${SUDO_GID:-}" "$out"
 took "cross-built and packed"
 
 [[ $check -eq 1 ]] || exit 0

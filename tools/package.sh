@@ -44,9 +44,11 @@ out="$top/build/packages"
 rm -rf "$out"
 mkdir -p "$out"
 cp "$top"/build/package/packages/*.deb "$top"/build/windows-*/packages/* "$out/"
-# Its run under emulation counts with the checks below.
-arm64_build="$top/build/package-arm64" arm64_status=0
-"$top/tools/arm64-package.sh" $([[ $checks -eq 1 ]] && echo --check) "$arm64_build" || arm64_status=$?
+# Its run under emulation counts with the checks below; without a package
+# (its build failed) the copy stops this script.
+arm64_build="$top/build/package-arm64" arm64_status=0 arm64_options=()
+[[ $checks -eq 0 ]] || arm64_options=(--check)
+"$top/tools/arm64-package.sh" "${arm64_options[@]}" "$arm64_build" || arm64_status=$?
 cp "$arm64_build"/*.deb "$out/"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$top/build/package/CMakeCache.txt")
 echo "Packages of shell-viewer $version in $out:"
