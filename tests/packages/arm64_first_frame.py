@@ -32,9 +32,9 @@ class FirstFrameUnderEmulationTest(unittest.TestCase):
                 # the rest.
                 self.assertEqual(background(server, window), PURPLE)
                 shot = server.client_shot(window)
-                step = 4
-                samples = [(x, y) for y in range(0, shot.height, step) for x in range(0, shot.width, step)]
-                purple = sum(1 for x, y in samples if shot.pixel(x, y) == PURPLE) / len(samples)
+                samples = [shot.pixel(x, y) for y in range(0, shot.height, 4)
+                           for x in range(0, shot.width, 4)]
+                purple = samples.count(PURPLE) / len(samples)
                 self.assertTrue(0.3 < purple < 0.98, f"purple share {purple:.2f}: no shell drawn")
 
                 server.key("Escape")
