@@ -36,6 +36,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+  # The target's architecture, as dpkg names it (arm64 for aarch64-linux-gnu);
+  # CPack would take the build machine's.
+  execute_process(
+    COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -q DEB_HOST_ARCH
+    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endif()
 # SDL opens OpenGL's libraries itself (GLX under X11, EGL under Wayland), so
 # the binary's own links do not name them; dpkg-shlibdeps adds the rest.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libegl1")

@@ -4,11 +4,15 @@
 #   shell-viewer-<version>-win64-setup.exe     Windows installers (NSIS), 64-
 #   shell-viewer-<version>-win32-setup.exe     and 32-bit
 #   shell-viewer-<version>-win64.zip, -win32.zip   the program and the README
+#   shell-viewer_<version>_arm64.deb           the Debian package for arm64
 # The checks inspect the .deb (files, control fields, lintian, manual page),
 # install it with apt-get into a fresh Debian root and start it there, and
 # install, start and uninstall the 64-bit setup program silently under Wine on
 # a private X server; the 32-bit one likewise under 32-bit Wine, in the root
 # of tools/wine32-root.sh, where this kernel runs 32-bit code.
+# The arm64 .deb is cross-built in a root of its own (tools/arm64-package.sh),
+# inspected as the amd64 one is, and with the checks installed in that root
+# and run there under emulation to its first frame.
 # Usage: tools/package.sh [--no-checks]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -40,6 +44,12 @@ out="$top/build/packages"
 rm -rf "$out"
 mkdir -p "$out"
 cp "$top"/build/package/packages/*.deb "$top"/build/windows-*/packages/* "$out/"
+# Its run under emulation counts with the checks below; without a package
+# (its build failed) the copy stops this script.
+arm64_build="$top/build/package-arm64" arm64_status=0 arm64_options=()
+[[ $checks -eq 0 ]] || arm64_options=(--check)
+"$top/tools/arm64-package.sh" "${arm64_options[@]}" "$arm64_build" || arm64_status=$?
+cp "$arm64_build"/*.deb "$out/"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$top/build/package/CMakeCache.txt")
 echo "Packages of shell-viewer $version in $out:"
 (cd "$out" && ls -l --time-style=+ -- * | awk '{printf "  %9d  %s\n", $5, $NF}')
@@ -58,5 +68,10 @@ if [[ $checks -eq 1 ]]; then
             SHELL_VIEWER_SETUP_ARCH=win32 PYTHONDONTWRITEBYTECODE=1 \
             python3 "$top/tests/packages/test_windows_packages.py" -v SilentSetupUnderWineTest || status=1
     fi
+    [[ $arm64_status -eq 0 ]] || status=1
+    SHELL_VIEWER_DEB_ARCH=arm64 python3 "$top/tests/packages/test_debian_package.py" -v \
+        DebianPackageTest || status=1
+    SHELL_VIEWER_AMD64_PROGRAM="$top/build/package/app/shell-viewer" \
+        python3 "$top/tests/packages/test_arm64_mesh_data.py" -v || status=1
     exit $status
 fi

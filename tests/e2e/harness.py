@@ -11,6 +11,8 @@ Viewer.sync, Viewer.wait_swaps and Viewer.dismiss_box).
 The same journeys drive the Windows build under Wine: SHELL_VIEWER_COMMAND is
 then the Wine loader and the .exe, and SHELL_VIEWER_WINESERVER names the
 wineserver of the prepared WINEPREFIX (see tests/windows/wine_prefix.sh).
+An arm64 build runs under qemu-user on an amd64 machine: SHELL_VIEWER_COMMAND
+is then qemu-aarch64-static and the program, and the preloads are arm64 ones.
 """
 import codecs
 import ctypes
@@ -33,6 +35,9 @@ VIEWER = os.environ.get("SHELL_VIEWER_BINARY", "")
 VIEWER_COMMAND = shlex.split(os.environ.get("SHELL_VIEWER_COMMAND", "")) or [VIEWER]
 WINESERVER = os.environ.get("SHELL_VIEWER_WINESERVER", "")
 UNDER_WINE = bool(WINESERVER)
+# qemu-user runs the program of another architecture: the preloads are for it
+# alone, not for timeout(1) that starts it.
+UNDER_QEMU = os.path.basename(VIEWER_COMMAND[0]).startswith("qemu-")
 MESSAGEBOX_SPY = os.environ.get("MESSAGEBOX_SPY", "")
 STATE_PROBE = os.environ.get("STATE_PROBE", "")
 INPUT_STORM = os.environ.get("INPUT_STORM", "")
@@ -595,8 +600,10 @@ class Viewer:
             if STATE_PROBE not in libraries:
                 libraries.append(STATE_PROBE)
             env["STATE_PROBE_RECORD"] = self.signals.path
-            env["STATE_PROBE_PROGRAM"] = os.path.basename(command[0])
-        if libraries:
+            env["STATE_PROBE_PROGRAM"] = os.path.basename(command[-1])
+        if libraries and UNDER_QEMU and not binary:
+            env["QEMU_SET_ENV"] = "LD_PRELOAD=" + ":".join(libraries)
+        elif libraries:
             env["LD_PRELOAD"] = " ".join(libraries)
         self.spy = spy
         # Standard error goes to a file: a pipe nobody reads while the viewer

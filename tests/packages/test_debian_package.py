@@ -3,7 +3,10 @@ and lintian's verdict; then installed with apt-get into a fresh Debian root
 and started there without a display.
 
 Needs SHELL_VIEWER_PACKAGES (the folder tools/package.sh writes) and
-SHELL_VIEWER_VERSION (the project's version)."""
+SHELL_VIEWER_VERSION (the project's version); SHELL_VIEWER_DEB_ARCH names the
+package's architecture, amd64 (the default) or arm64. Only DebianPackageTest
+is for both: tools/arm64-package.sh installs the arm64 one and runs it under
+emulation instead."""
 import gzip
 import os
 import re
@@ -18,7 +21,10 @@ PACKAGES = os.environ["SHELL_VIEWER_PACKAGES"]
 VERSION = os.environ["SHELL_VIEWER_VERSION"]
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 FRESH_ROOT = os.path.join(TOP, "tools", "fresh-root.sh")
-DEB = os.path.join(PACKAGES, f"shell-viewer_{VERSION}_amd64.deb")
+ARCH = os.environ.get("SHELL_VIEWER_DEB_ARCH", "amd64")
+DEB = os.path.join(PACKAGES, f"shell-viewer_{VERSION}_{ARCH}.deb")
+# The machine as file(1) names it.
+MACHINES = {"amd64": "x86-64", "arm64": "ARM aarch64"}
 
 THEME_SIZES = (16, 24, 32, 48, 64, 128, 256)
 FILES = {
@@ -88,7 +94,8 @@ class DebianPackageTest(unittest.TestCase):
 
     def test_binary_is_stripped_and_hardened(self):
         binary = self.path("usr/bin/shell-viewer")
-        self.assertRegex(run("file", "-b", binary).stdout, r"^ELF 64-bit .* pie executable, .*, stripped$")
+        self.assertRegex(run("file", "-b", binary).stdout,
+                         rf"^ELF 64-bit LSB pie executable, {MACHINES[ARCH]}, .*, stripped$")
         sections = run("readelf", "-SW", binary, check=True).stdout
         for section in (".symtab", ".debug_info", ".comment"):
             self.assertNotIn(f" {section} ", sections)
@@ -103,7 +110,7 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(os.path.basename(DEB),
                          f"{fields['Package']}_{fields['Version']}_{fields['Architecture']}.deb")
         self.assertEqual((fields["Package"], fields["Version"], fields["Architecture"]),
-                         ("shell-viewer", VERSION, "amd64"))
+                         ("shell-viewer", VERSION, ARCH))
         self.assertEqual((fields["Section"], fields["Priority"]), ("graphics", "optional"))
         self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+>$")
         summary, *long_description = fields["Description"].split("\n")
