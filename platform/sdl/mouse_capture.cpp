@@ -35,18 +35,20 @@ void NotePointerMessage(HWND window, int x, int y)
     backend.pointer = POINT{x, y};
 }
 
+// Whether the window holds the capture and the last pointer message went to it.
+static bool CapturingWindowHeardLast(HWND window)
+{
+    return window != nullptr && window == CaptureWindow() && window == backend.pointerWindow;
+}
+
 bool RepeatsCapturedPointer(HWND window, int x, int y)
 {
-    return window != nullptr && window == CaptureWindow() && window == backend.pointerWindow &&
-           backend.pointer.x == x && backend.pointer.y == y;
+    return CapturingWindowHeardLast(window) && backend.pointer.x == x && backend.pointer.y == y;
 }
 
 POINT CapturedPointerFor(HWND window, POINT given)
 {
-    if (window != nullptr && window == CaptureWindow() && window == backend.pointerWindow) {
-        return backend.pointer;
-    }
-    return given;
+    return CapturingWindowHeardLast(window) ? backend.pointer : given;
 }
 
 int CapturedPointerWaitMilliseconds()
