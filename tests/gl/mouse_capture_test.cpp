@@ -141,30 +141,33 @@ protected:
     int originY = 0;
 };
 
-// Inside, right of, below and right of, and left of the window.
-const Move clientPositions[] = {{150, 100}, {600, 100}, {600, 450}, {-40, 100}, {20, 30}};
+// Each move of the pointer, inside the window, right of it, below and right
+// of it, and left of it, reaches the window holding the capture once.
+void ExpectEveryMoveOnce(Pointer& pointer, int originX, int originY)
+{
+    const Move clientPositions[] = {{150, 100}, {600, 100}, {600, 450}, {-40, 100}, {20, 30}};
+    for (const Move& to : clientPositions) {
+        moves.clear();
+        pointer.moveTo(originX + to.x, originY + to.y);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&msg);
+        }
+        EXPECT_EQ(moves, std::vector<Move>{to}) << "to (" << to.x << ", " << to.y << ")";
+    }
+}
 
 TEST_F(MouseCaptureTest, EveryMoveReachesTheCapturingWindowOnce)
 {
     SetCapture(window);
-    for (const Move& to : clientPositions) {
-        moves.clear();
-        pointer.moveTo(originX + to.x, originY + to.y);
-        DispatchWaiting();
-        EXPECT_EQ(moves, std::vector<Move>{to}) << "to (" << to.x << ", " << to.y << ")";
-    }
+    ExpectEveryMoveOnce(pointer, originX, originY);
 }
 
 TEST_F(MouseCaptureTest, MovesSdlDropsAreFollowedWhileTheCaptureIsHeld)
 {
     SDL_SetEventFilter(DropMotion, nullptr);
     SetCapture(window);
-    for (const Move& to : clientPositions) {
-        moves.clear();
-        pointer.moveTo(originX + to.x, originY + to.y);
-        DispatchWaiting();
-        EXPECT_EQ(moves, std::vector<Move>{to}) << "to (" << to.x << ", " << to.y << ")";
-    }
+    ExpectEveryMoveOnce(pointer, originX, originY);
 }
 
 TEST_F(MouseCaptureTest, AWaitForMessagesEndsForAMoveSdlDrops)
