@@ -197,6 +197,11 @@ TEST_F(ProcessLifecycleTest, ARequestEndsTheProcessWhenTheProgramDoesNotReachThe
 
 TEST_F(ProcessLifecycleTest, TheWayOutIsPreparedInFullWithNoFileDescriptorToSpare)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own runtime opens files to check types and report; it
+    // cannot work without a descriptor to spare.
+    GTEST_SKIP() << "not under AddressSanitizer and UndefinedBehaviorSanitizer";
+#endif
     EXPECT_EXIT(PrepareWithNoFileDescriptorToSpare(), ::testing::ExitedWithCode(129), "^$");
 }
 
