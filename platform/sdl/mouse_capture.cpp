@@ -103,37 +103,29 @@ bool QueryCapturedPointer(POINT* pointer)
 }
 
 // The pointer grab that keeps the button's release (and, where SDL reads them,
-// the moves) coming to the window, as SDL 2's own capture takes it.
-static void GrabPointer(HWND window)
+// the moves) coming to the window, as SDL 2's own capture takes it; or its end.
+static void HoldPointerGrab(HWND window, bool hold)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* display = nullptr;
     Window native = 0;
-    if (X11WindowOf(window, &display, &native)) {
+    if (!X11WindowOf(window, &display, &native)) {
+        return;
+    }
+    if (hold) {
         // SDL's own mask, so that where SDL grabbed already nothing changes.
         // A window not on the screen cannot be grabbed, and is not dragged.
         const unsigned int mask =
             ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
         XGrabPointer(display, native, False, mask, GrabModeAsync, GrabModeAsync, None, None,
                      CurrentTime);
-        XFlush(display);
-    }
-#else
-    (void)window;
-#endif
-}
-
-static void UngrabPointer(HWND window)
-{
-#if defined(SDL_VIDEO_DRIVER_X11)
-    Display* display = nullptr;
-    Window native = 0;
-    if (X11WindowOf(window, &display, &native)) {
+    } else {
         XUngrabPointer(display, CurrentTime);
-        XFlush(display);
     }
+    XFlush(display);
 #else
     (void)window;
+    (void)hold;
 #endif
 }
 
@@ -161,7 +153,7 @@ HWND WINAPI SetCapture(HWND window)
     backend.captureWindow = window;
     // Moves and the release keep coming while the pointer is outside.
     SDL_CaptureMouse(SDL_TRUE);
-    GrabPointer(window);
+    HoldPointerGrab(window, true);
     return previous;
 }
 
@@ -171,7 +163,7 @@ BOOL WINAPI ReleaseCapture(void)
         const HWND window = backend.captureWindow;
         backend.captureWindow = nullptr;
         SDL_CaptureMouse(SDL_FALSE);
-        UngrabPointer(window);
+        HoldPointerGrab(window, false);
     }
     return TRUE;
 }
