@@ -323,6 +323,9 @@ void LeaveProcess()
     if (!InProgram()) {
         return; // a box helper that SDL forked without exec, calling exit()
     }
+    // The program's own way out is one end too: a lost display that the
+    // watcher has begun to tell of is told, and the process ends its way.
+    ClaimTheEnd();
     {
         std::lock_guard<std::mutex> lock(lifecycle.sdlGuard);
         lifecycle.sdlRunning = false;
