@@ -23,8 +23,9 @@ test_packages=(libgtest-dev desktop-file-utils libxtst-dev)
 # Real desktops: a window manager on Xvfb and its EWMH requests (openbox,
 # wmctrl); a tiling one (i3-wm); a headless Wayland compositor, its
 # screenshots and key input (sway, grim, wtype), and X11 programs on it
-# (xwayland; xhost lets a test run as root use the compositor user's server).
-test_packages+=(openbox wmctrl i3-wm sway grim wtype xwayland x11-xserver-utils)
+# (xwayland; xhost lets a test run as root use the compositor user's server);
+# libwayland-dev builds the tests' virtual pointer on it.
+test_packages+=(openbox wmctrl i3-wm sway grim wtype xwayland x11-xserver-utils libwayland-dev)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
 # The Debian package: dpkg-shlibdeps (dpkg-dev, which finds the programs with
 # file), lintian, man to render the manual page, appstreamcli to validate what

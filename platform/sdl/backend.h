@@ -108,6 +108,9 @@ struct BackendState {
 
     // entry_point.cpp: the module handle WinMain gets.
     PlatformModule programModule = {0};
+
+    // pixel_scale.cpp: pixels per SDL unit on the displays, 0 until measured.
+    double displayScale = 0;
 };
 
 // Never destroyed, so that what it holds is still there (and reachable) when
@@ -181,6 +184,13 @@ void FollowCapturedPointer(POINT pointer);
 bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL);
 
 void ReleaseWindowResources(PlatformWindow* window);
+
+// Pixels and SDL's units (pixel_scale.cpp): the same on X11, logical units
+// on a scaled Wayland output. The program's sizes and positions are pixels.
+int DisplayPixels(int units);
+int DisplayUnits(int pixels);
+int WindowUnits(SDL_Window* window, int pixels);
+POINT WindowPixelPoint(SDL_Window* window, int x, int y);
 
 // The image of an .ico file with the most colours (then the most pixels) as a
 // new RGBA surface; null when the file is malformed or holds no image this

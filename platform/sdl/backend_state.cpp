@@ -26,6 +26,7 @@ void ResetBackendState()
     backend.quitCode = 0;
     backend.lastKeyPress = {};
     backend.lastKeyPressPending = false;
+    backend.displayScale = 0; // the displays may have changed
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

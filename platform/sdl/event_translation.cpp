@@ -74,13 +74,17 @@ static void TranslateKeyUp(const SDL_KeyboardEvent& key)
 static void TranslateMouseMotion(const SDL_MouseMotionEvent& motion)
 {
     const HWND target = PointerTarget(motion.windowID);
-    // A move that a window holding the capture has been told of already,
-    // when the pointer was followed between events.
-    if (target == nullptr || RepeatsCapturedPointer(target, motion.x, motion.y)) {
+    if (target == nullptr) {
         return;
     }
-    PostToWindow(target, WM_MOUSEMOVE, MouseKeyFlags(motion.state), MAKELPARAM(motion.x, motion.y));
-    NotePointerMessage(target, motion.x, motion.y);
+    const POINT at = WindowPixelPoint(target->sdl, motion.x, motion.y);
+    // A move that a window holding the capture has been told of already,
+    // when the pointer was followed between events.
+    if (RepeatsCapturedPointer(target, at.x, at.y)) {
+        return;
+    }
+    PostToWindow(target, WM_MOUSEMOVE, MouseKeyFlags(motion.state), MAKELPARAM(at.x, at.y));
+    NotePointerMessage(target, at.x, at.y);
 }
 
 static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
@@ -106,7 +110,8 @@ static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
     }
     // SDL gives a button the position of the last move it delivered; where
     // it dropped moves, the capturing window has heard of a later one.
-    const POINT at = CapturedPointerFor(target, POINT{button.x, button.y});
+    const POINT at =
+        CapturedPointerFor(target, WindowPixelPoint(target->sdl, button.x, button.y));
     PostToWindow(target, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
                  MAKELPARAM(at.x, at.y));
     NotePointerMessage(target, at.x, at.y);
@@ -122,10 +127,15 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_EXPOSED: // ShowWindow has invalidated a newly shown window
         InvalidateWindow(window);
         break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        // The size the event gives is in SDL's units; the program draws in pixels.
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSizeInPixels(window->sdl, &width, &height);
         InvalidateWindow(window);
-        SendToWindow(window, WM_SIZE, 0, MAKELPARAM(event.data1, event.data2));
+        SendToWindow(window, WM_SIZE, 0, MAKELPARAM(width, height));
         break;
+    }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         NoteActiveWindow(window);
         break;
@@ -158,7 +168,7 @@ static void TranslateStateChange(const SDL_Event& event)
         if (window->sdl != nullptr && EntersWindowManagerSizing(event, window->sdl)) {
             int width = 0;
             int height = 0;
-            SDL_GetWindowSize(window->sdl, &width, &height);
+            SDL_GetWindowSizeInPixels(window->sdl, &width, &height);
             InvalidateWindow(window);
             SendToWindow(window, WM_SIZE, 0, MAKELPARAM(width, height));
             return;

@@ -81,15 +81,17 @@ static Uint32 NativeFlags(bool forOpenGL)
     // managers float it at that size instead of tiling it. Managers then
     // offer no maximize and no border drags; a sizing that comes anyway
     // still reaches the window procedure as WM_SIZE.
-    Uint32 flags = SDL_WINDOW_HIDDEN;
+    // Drawn in the screen's pixels on a scaled output, not upscaled.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (forOpenGL) {
         flags |= SDL_WINDOW_OPENGL;
     }
     return flags;
 }
 
-// The window's size as its minimum and maximum too. SDL keeps a size between
-// the two, so the bounds are first widened to take in the new size. On
+// The window's size (in SDL's units) as its minimum and maximum too. SDL
+// keeps a size between the two, so the bounds are first widened to take in
+// the new size. On
 // Wayland they reach the compositor only once the window is shown (SDL 2.26
 // has no toplevel before), and before its first frame, when a compositor
 // decides whether to tile it; on X11 SDL writes them into the size hints of
@@ -116,9 +118,10 @@ static void ApplyClassIcon(PlatformWindow* window)
 
 bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL)
 {
-    SDL_Window* replacement =
-        SDL_CreateWindow(Cp1252ToUtf8(window->title.c_str()).c_str(), window->x, window->y,
-                         window->width, window->height, NativeFlags(forOpenGL));
+    SDL_Window* replacement = SDL_CreateWindow(
+        Cp1252ToUtf8(window->title.c_str()).c_str(), DisplayUnits(window->x),
+        DisplayUnits(window->y), DisplayUnits(window->width), DisplayUnits(window->height),
+        NativeFlags(forOpenGL));
     if (replacement == nullptr) {
         return false;
     }
@@ -234,7 +237,8 @@ BOOL WINAPI ShowWindow(HWND window, int cmdShow)
         return wasVisible;
     }
     SDL_ShowWindow(window->sdl);
-    FixNativeSize(window->sdl, window->width, window->height);
+    FixNativeSize(window->sdl, WindowUnits(window->sdl, window->width),
+                  WindowUnits(window->sdl, window->height));
     window->visible = true;
     window->needsPaint = true;
     ActivateWindow(window);
@@ -243,7 +247,7 @@ BOOL WINAPI ShowWindow(HWND window, int cmdShow)
         window->shownOnce = true;
         int clientWidth = 0;
         int clientHeight = 0;
-        SDL_GetWindowSize(window->sdl, &clientWidth, &clientHeight);
+        SDL_GetWindowSizeInPixels(window->sdl, &clientWidth, &clientHeight);
         SendToWindow(window, WM_SIZE, 0, MAKELPARAM(clientWidth, clientHeight));
     }
     return wasVisible;
@@ -298,7 +302,8 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
         window->x = x;
         window->y = y;
         if (window->sdl != nullptr) {
-            SDL_SetWindowPosition(window->sdl, x, y);
+            SDL_SetWindowPosition(window->sdl, WindowUnits(window->sdl, x),
+                                  WindowUnits(window->sdl, y));
         }
     }
     bool resized = false;
@@ -306,24 +311,26 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
         int currentWidth = window->width;
         int currentHeight = window->height;
         if (window->sdl != nullptr) {
-            SDL_GetWindowSize(window->sdl, &currentWidth, &currentHeight);
+            SDL_GetWindowSizeInPixels(window->sdl, &currentWidth, &currentHeight);
         }
         cx = std::max(cx, 1);
         cy = std::max(cy, 1);
         window->width = cx;
         window->height = cy;
+        const int unitsWide = window->sdl != nullptr ? WindowUnits(window->sdl, cx) : cx;
+        const int unitsHigh = window->sdl != nullptr ? WindowUnits(window->sdl, cy) : cy;
         // A maximized or full-screen window takes no size until it leaves
         // that state, as Windows takes it out when a program sizes it.
         if (window->sdl != nullptr) {
-            LeaveWindowManagerSizing(window->sdl, cx, cy);
+            LeaveWindowManagerSizing(window->sdl, unitsWide, unitsHigh);
         }
         if (cx != currentWidth || cy != currentHeight) {
             int newWidth = cx;
             int newHeight = cy;
             if (window->sdl != nullptr) {
-                FixNativeSize(window->sdl, cx, cy);
-                SDL_SetWindowSize(window->sdl, cx, cy);
-                SDL_GetWindowSize(window->sdl, &newWidth, &newHeight);
+                FixNativeSize(window->sdl, unitsWide, unitsHigh);
+                SDL_SetWindowSize(window->sdl, unitsWide, unitsHigh);
+                SDL_GetWindowSizeInPixels(window->sdl, &newWidth, &newHeight);
             }
             // Only a size that really changed is news (a compositor may hold
             // a full-screen size), else the handler that forces its size
@@ -402,9 +409,9 @@ int WINAPI GetSystemMetrics(int index)
     }
     switch (index) {
     case SM_CXSCREEN:
-        return bounds.w;
+        return DisplayPixels(bounds.w);
     case SM_CYSCREEN:
-        return bounds.h;
+        return DisplayPixels(bounds.h);
     default:
         return 0;
     }

@@ -129,6 +129,25 @@ class ManagedXServer(XServer):
 
 # --- Wayland ----------------------------------------------------------------
 
+VIRTUAL_POINTER = os.environ.get("VIRTUAL_POINTER", "")
+
+
+class PortablePixmap:
+    """A binary PPM picture (grim's), 8 bits a channel."""
+
+    def __init__(self, data):
+        # One whitespace byte ends the header: the pixels may begin with more.
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+        if header is None:
+            raise AssertionError(f"not an 8-bit PPM: {data[:20]!r}")
+        self.width, self.height = int(header[1]), int(header[2])
+        self.pixels = data[header.end():]
+
+    def pixel(self, x, y):
+        offset = 3 * (y * self.width + x)
+        return tuple(self.pixels[offset:offset + 3])
+
+
 COMPOSITOR_USER = "shell-viewer-sway"
 
 
@@ -153,7 +172,7 @@ def unprivileged_user():
 # The viewer's window is not told to float: a window of fixed size floats
 # by itself.
 SWAY_CONFIG = """\
-output HEADLESS-1 resolution {width}x{height} position 0 0
+output HEADLESS-1 resolution {width}x{height} position 0 0 scale {scale}
 """
 # Xwayland starts with the first X client: this one lets root's clients in
 # (Xwayland lets in only the user it runs as) and then names the display.
@@ -167,9 +186,10 @@ class SwayCompositor:
     """A headless sway (software rendering, no input devices) for native
     Wayland clients, in a runtime directory of its own."""
 
-    def __init__(self, width=1920, height=1080, xwayland=False):
+    def __init__(self, width=1920, height=1080, xwayland=False, scale=1):
         self.width = width
         self.height = height
+        self.scale = scale  # output pixels per logical unit
         self.xwayland = xwayland
         self.x_display = None
         self.runtime_dir = None
@@ -183,7 +203,7 @@ class SwayCompositor:
         try:
             config = os.path.join(self.runtime_dir, "config")
             with open(config, "w") as f:
-                f.write(SWAY_CONFIG.format(width=self.width, height=self.height))
+                f.write(SWAY_CONFIG.format(width=self.width, height=self.height, scale=self.scale))
                 f.write(XWAYLAND_CONFIG if self.xwayland else "xwayland disable\n")
             os.chown(self.runtime_dir, uid, gid)
             os.chown(config, uid, gid)
@@ -286,9 +306,14 @@ class SwayCompositor:
                 if device.get("type") == "keyboard"]
 
     def pixel(self, x, y):
-        """(r, g, b) on the screen, from a screenshot of that one pixel (grim)."""
-        ppm = self.run("grim", "-t", "ppm", "-g", f"{x},{y} 1x1", "-").stdout
-        return tuple(ppm[-3:])
+        """(r, g, b) on the screen, from a screenshot of that one pixel (grim).
+        At a scale above 1 that pixel is the logical one's top-left."""
+        return self.picture(x, y, 1, 1).pixel(0, 0)
+
+    def picture(self, x, y, width, height):
+        """A screenshot of a logical rectangle, in the output's pixels (grim)."""
+        ppm = self.run("grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}", "-").stdout
+        return PortablePixmap(ppm)
 
     def window_place(self, app_id):
         """(x, y, width, height) of a window's own surface on the screen (its
@@ -330,6 +355,50 @@ class KeyboardOnSeat:
     def close(self):
         self.process.stdin.close()
         stop_process(self.process, terminate=False)  # wtype ends with its input
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class VirtualPointer:
+    """A pointer on the seat while it is open (tests/e2e/virtual_pointer.c),
+    placed and pressed in the compositor's logical units. A client binds it
+    only when the compositor tells of it: open it before the viewer starts."""
+
+    def __init__(self, compositor):
+        self.layout = (compositor.width / compositor.scale, compositor.height / compositor.scale)
+        self.process = subprocess.Popen([VIRTUAL_POINTER], env=compositor.env(), text=True,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.answer("ready")
+
+    def answer(self, expected):
+        line = self.process.stdout.readline().strip()
+        if line != expected:
+            self.close()
+            raise AssertionError(f"the virtual pointer said {line!r}, not {expected!r} "
+                                 f"(it ended with {self.process.poll()})")
+
+    def send(self, line):
+        """One input, taken by the compositor once this returns."""
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        self.answer("done")
+
+    def move(self, x, y):
+        self.send(f"to {x} {y} {round(self.layout[0])} {round(self.layout[1])}")
+
+    def press(self):
+        self.send("press")
+
+    def release(self):
+        self.send("release")
+
+    def close(self):
+        self.process.stdin.close()
+        stop_process(self.process, terminate=False)  # it ends with its input
 
     def __enter__(self):
         return self

@@ -1,0 +1,91 @@
+"""The viewer as a native Wayland client of a headless sway whose output is
+at scale 2, as on a HiDPI screen: its picture is drawn in the output's
+pixels, not drawn at half the size and upscaled, and the window's size on
+screen, its keys and the trackball are those at scale 1."""
+import os
+import tempfile
+import unittest
+
+from desktops import KeyboardOnSeat, SwayCompositor, VirtualPointer
+from harness import APP_ID, DULL_RED, PURPLE, wait_for
+from test_wayland import start_on_wayland
+
+SIDE = 864  # pixels: four fifths of the 1080-pixel output's height, at any scale
+CENTRE = SIDE // 2
+DRAG = 96  # pixels to the right of the centre, an even number as the scale is 2
+
+
+def uniform_block_share(picture):
+    """Of the 2x2 blocks of pixels (at even places) that the shell covers,
+    the share that are one colour. A picture drawn at half the size and
+    upscaled has nothing but such blocks; the shell drawn in the output's
+    pixels has edges and lighting that fall across them."""
+    blocks = uniform = 0
+    for y in range(0, picture.height - 1, 2):
+        for x in range(0, picture.width - 1, 2):
+            block = [picture.pixel(x + dx, y + dy) for dy in (0, 1) for dx in (0, 1)]
+            if PURPLE in block:
+                continue
+            blocks += 1
+            uniform += all(pixel == block[0] for pixel in block)
+    return uniform / blocks if blocks else 1.0
+
+
+def read_report(path):
+    with open(path) as f:
+        return dict(line.split(" ", 1) for line in f.read().splitlines())
+
+
+class ScaledOutputTest(unittest.TestCase):
+    def journey(self, scale):
+        """Starts the viewer on an output at the scale, checks its picture and
+        keys, drags from the centre DRAG pixels to the right and releases,
+        and ends it with Esc. Returns the turn the drag made, as the state
+        probe saw it at the exit: (angle in degrees, axis)."""
+        handle, log = tempfile.mkstemp(prefix="state-probe-")
+        os.close(handle)
+        self.addCleanup(os.unlink, log)
+        with SwayCompositor(scale=scale) as compositor, KeyboardOnSeat(compositor), \
+                VirtualPointer(compositor) as pointer:
+            wait_for(lambda: compositor.keyboards() != [], what="the keyboard on the seat")
+            viewer = start_on_wayland(compositor, extra_env={"STATE_PROBE_LOG": log})
+            with viewer:
+                # The window on screen, where sway has placed it by now.
+                compositor.wait_window_pixel(APP_ID, 1, 1, PURPLE)
+                x, y, width, height = compositor.window_place(APP_ID)  # logical units
+                self.assertEqual((width * scale, height * scale), (SIDE, SIDE))
+                picture = compositor.picture(x, y, width, height)
+                self.assertEqual((picture.width, picture.height), (SIDE, SIDE))
+                share = uniform_block_share(picture)
+                self.assertLess(share, 0.9, f"at scale {scale} the picture is upscaled: "
+                                            f"{share:.0%} of the shell's 2x2 blocks are uniform")
+
+                viewer.take_keyboard()
+                for colour in (DULL_RED, PURPLE):  # fog on, and off again
+                    compositor.type("f")
+                    viewer.sync()
+                    compositor.wait_window_pixel(APP_ID, 5, 5, colour)
+
+                # The pointer in the compositor's units: a pixel is 1/scale of one.
+                pointer.move(x + CENTRE // scale, y + CENTRE // scale)
+                pointer.press()
+                pointer.move(x + (CENTRE + DRAG) // scale, y + CENTRE // scale)
+                pointer.release()
+                viewer.sync()
+                compositor.type("-k", "Escape")
+                self.assertEqual(viewer.wait_exit(10), 0, viewer.stderr.decode())
+        report = read_report(log)
+        angle, *axis = (float(value) for value in report["rotation"].split())
+        return angle, axis
+
+    def test_at_scale_2_the_picture_is_sharp_and_a_drag_turns_the_model_as_at_scale_1(self):
+        turns = {scale: self.journey(scale) for scale in (1, 2)}
+        angle, axis = turns[1]
+        # 96 pixels right of the centre of 864: about a fifth of a quarter turn.
+        self.assertGreater(angle, 10.0)
+        self.assertGreater(abs(axis[1]), 0.9 * max(map(abs, axis)), "about the vertical")
+        self.assertEqual(turns[2], turns[1], "the same drag on screen, another turn")
+
+
+if __name__ == "__main__":
+    unittest.main()
