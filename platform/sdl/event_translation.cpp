@@ -110,8 +110,7 @@ static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
     }
     // SDL gives a button the position of the last move it delivered; where
     // it dropped moves, the capturing window has heard of a later one.
-    const POINT at =
-        CapturedPointerFor(target, WindowPixelPoint(target->sdl, button.x, button.y));
+    const POINT at = CapturedPointerFor(target, WindowPixelPoint(target->sdl, button.x, button.y));
     PostToWindow(target, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
                  MAKELPARAM(at.x, at.y));
     NotePointerMessage(target, at.x, at.y);

@@ -118,10 +118,10 @@ static void ApplyClassIcon(PlatformWindow* window)
 
 bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL)
 {
-    SDL_Window* replacement = SDL_CreateWindow(
-        Cp1252ToUtf8(window->title.c_str()).c_str(), DisplayUnits(window->x),
-        DisplayUnits(window->y), DisplayUnits(window->width), DisplayUnits(window->height),
-        NativeFlags(forOpenGL));
+    SDL_Window* replacement =
+        SDL_CreateWindow(Cp1252ToUtf8(window->title.c_str()).c_str(), DisplayUnits(window->x),
+                         DisplayUnits(window->y), DisplayUnits(window->width),
+                         DisplayUnits(window->height), NativeFlags(forOpenGL));
     if (replacement == nullptr) {
         return false;
     }

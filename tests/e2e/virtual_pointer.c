@@ -33,14 +33,14 @@ static const struct wl_interface manager_interface = {
 
 static const struct wl_interface* no_types[] = {NULL, NULL, NULL, NULL, NULL};
 static const struct wl_message pointer_requests[] = {
-    {"motion", "uff", no_types},        {"motion_absolute", "uuuuu", no_types},
-    {"button", "uuu", no_types},        {"axis", "uuf", no_types},
-    {"frame", "", no_types},            {"axis_source", "u", no_types},
-    {"axis_stop", "uu", no_types},      {"axis_discrete", "uufi", no_types},
+    {"motion", "uff", no_types},   {"motion_absolute", "uuuuu", no_types},
+    {"button", "uuu", no_types},   {"axis", "uuf", no_types},
+    {"frame", "", no_types},       {"axis_source", "u", no_types},
+    {"axis_stop", "uu", no_types}, {"axis_discrete", "uufi", no_types},
     {"destroy", "", no_types},
 };
-const struct wl_interface zwlr_virtual_pointer_v1_interface = {
-    "zwlr_virtual_pointer_v1", 1, 9, pointer_requests, 0, NULL};
+const struct wl_interface zwlr_virtual_pointer_v1_interface = {"zwlr_virtual_pointer_v1", 1, 9,
+                                                               pointer_requests,          0, NULL};
 enum { POINTER_MOTION_ABSOLUTE = 1, POINTER_BUTTON = 2, POINTER_FRAME = 4, POINTER_DESTROY = 8 };
 enum { MANAGER_CREATE = 0, MANAGER_DESTROY = 1 };
 enum { BUTTON_LEFT = 0x110 }; /* BTN_LEFT */
@@ -48,8 +48,8 @@ enum { BUTTON_LEFT = 0x110 }; /* BTN_LEFT */
 static struct wl_seat* seat;
 static struct wl_proxy* manager;
 
-static void announce(void* data, struct wl_registry* registry, uint32_t name,
-                     const char* interface, uint32_t version)
+static void announce(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
+                     uint32_t version)
 {
     (void)data;
     (void)version;
