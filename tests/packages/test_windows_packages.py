@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
 sys.path.insert(0, os.path.join(TOP, "tests", "windows"))
 from harness import (STARTUP_CAPTION, STARTUP_TEXT, WINDOW_TITLE, XServer,  # noqa: E402
                      start_to_window, wait_for)
-from pe_file import PeFile  # noqa: E402
+from pe_file import PeFile, application_manifest, declared_dpi_awareness  # noqa: E402
 
 # A fresh prefix of this test's own, and whatever Wine would hand to the
 # desktop (menu entries, icons for the shortcut) kept beside it.
@@ -111,6 +111,8 @@ class PackageContentsTest(unittest.TestCase):
                 self.assertEqual((pe.machine, pe.subsystem), (machine, IMAGE_SUBSYSTEM_WINDOWS_GUI))
                 self.assertEqual(coff_symbol_count(pe), 0, "symbols stripped")
                 self.assertNotIn(".debug_info", [s[0] for s in pe.sections])
+                self.assertEqual(declared_dpi_awareness(application_manifest(pe)),
+                                 ("per-monitor v2", "per-monitor"), "the manifest, after stripping")
 
     def test_setup_programs_carry_the_zipped_program_and_their_uninstaller(self):
         for arch, _, setup_machine in BUILDS:

@@ -1,9 +1,13 @@
 """Reads what the tests need from a PE executable: header fields, sections,
-imported DLLs and the resource tree. Both PE32 (i686) and PE32+ (x86_64)."""
+imported DLLs, the resource tree and the DPI awareness its application
+manifest declares. Both PE32 (i686) and PE32+ (x86_64)."""
 import struct
+import xml.etree.ElementTree as ElementTree
 
 IMAGE_DIRECTORY_IMPORT = 1
 IMAGE_DIRECTORY_RESOURCE = 2
+RT_MANIFEST = 24
+CREATEPROCESS_MANIFEST_RESOURCE_ID = 1
 
 
 class PeFile:
@@ -101,3 +105,57 @@ class PeFile:
     def resource_name(self, offset):
         length = struct.unpack_from("<H", self.data, offset)[0]
         return self.data[offset + 2:offset + 2 + 2 * length].decode("utf-16-le")
+
+
+ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
+APPLICATION = "{urn:schemas-microsoft-com:asm.v3}"
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+# The awareness each value of dpiAwareness names, as Windows compares them:
+# without regard to case.
+DPI_AWARENESS_VALUES = {"unaware": "unaware", "system": "system", "permonitor": "per-monitor",
+                        "permonitorv2": "per-monitor v2"}
+# And of the older dpiAware.
+DPI_AWARE_VALUES = {"false": "unaware", "true": "system", "true/pm": "per-monitor",
+                    "per monitor": "per-monitor"}
+
+
+def application_manifest(pe):
+    """The application manifest's XML: the one RT_MANIFEST resource, which
+    must be the one the loader reads for a program, id 1. ValueError if there
+    is none, another, or more than one (of any id or language)."""
+    manifests = [(key, data) for key, data in pe.resources().items() if key[0] == RT_MANIFEST]
+    if len(manifests) != 1:
+        raise ValueError(f"{len(manifests)} RT_MANIFEST resources: {[key for key, _ in manifests]}")
+    (_, name, _), data = manifests[0]
+    if name != CREATEPROCESS_MANIFEST_RESOURCE_ID:
+        raise ValueError(f"the manifest is resource {name!r}, not {CREATEPROCESS_MANIFEST_RESOURCE_ID}")
+    return data
+
+
+def declared_dpi_awareness(manifest):
+    """(on Windows 10 1607 and later, on earlier Windows) the DPI awareness
+    that a manifest's XML declares: "unaware", "system", "per-monitor" or
+    "per-monitor v2", as each reads it. Later Windows take the first value of
+    dpiAwareness they know, and dpiAware only without one; earlier Windows
+    read dpiAware alone. Each setting counts only in its own namespace."""
+    root = ElementTree.fromstring(manifest)
+    if root.tag != ASSEMBLY + "assembly":
+        raise ValueError(f"the manifest's root is {root.tag}")
+    settings = root.findall(f"{APPLICATION}application/{APPLICATION}windowsSettings")
+
+    def setting(name):
+        found = [element.text or "" for element in settings for element in element.findall(name)]
+        if len(found) > 1:
+            raise ValueError(f"{name} is given {len(found)} times")
+        return found[0].strip() if found else None
+
+    aware = setting(SETTINGS_2005 + "dpiAware")
+    earlier = DPI_AWARE_VALUES.get(aware.lower(), "unaware") if aware is not None else "unaware"
+    awareness = setting(SETTINGS_2016 + "dpiAwareness")
+    if awareness is None:
+        return earlier, earlier
+    known = [DPI_AWARENESS_VALUES[value] for value in
+             (part.strip().lower() for part in awareness.split(","))
+             if value in DPI_AWARENESS_VALUES]
+    return (known[0] if known else "unaware"), earlier

@@ -1,11 +1,12 @@
 """The built Windows executable: a GUI program entering at WinMain, needing
-no DLL beyond the system's, carrying icon group 101 in Spanish (Spain)."""
+no DLL beyond the system's, carrying icon group 101 in Spanish (Spain) and an
+application manifest that declares it DPI-aware per monitor."""
 import os
 import subprocess
 import sys
 import unittest
 
-from pe_file import PeFile
+from pe_file import PeFile, application_manifest, declared_dpi_awareness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from ico_file import dib_header, group_entries, read_icon_file  # noqa: E402
@@ -89,6 +90,76 @@ class IconResourceTest(unittest.TestCase):
         in_file = [(entry.width, entry.height, entry.bits, image)
                    for entry, image in read_icon_file(ICON_FILE)]
         self.assertEqual(embedded, in_file)
+
+
+class ManifestTest(unittest.TestCase):
+    def test_the_one_manifest_declares_per_monitor_v2_awareness(self):
+        manifest = application_manifest(load_exe())
+        self.assertEqual(declared_dpi_awareness(manifest), ("per-monitor v2", "per-monitor"))
+
+
+def windows_settings(*settings):
+    return ('<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">'
+            '<application xmlns="urn:schemas-microsoft-com:asm.v3"><windowsSettings>'
+            + "".join(settings) + "</windowsSettings></application></assembly>").encode()
+
+
+NAMESPACE_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+NAMESPACE_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+
+
+def setting(name, namespace, value):
+    return f'<{name} xmlns="{namespace}">{value}</{name}>'
+
+
+def setting_2005(value):
+    return setting("dpiAware", NAMESPACE_2005, value)
+
+
+def setting_2016(value):
+    return setting("dpiAwareness", NAMESPACE_2016, value)
+
+
+class ManifestReadingTest(unittest.TestCase):
+    """The manifest check reads what Windows reads, so that it fails on a
+    manifest Windows would read otherwise."""
+
+    def test_awareness_as_later_and_earlier_windows_read_it(self):
+        cases = [
+            ("both settings", [setting_2005("true/pm"), setting_2016("PerMonitorV2, PerMonitor")],
+             ("per-monitor v2", "per-monitor")),
+            ("case and spaces", [setting_2016(" permonitorv2 ")], ("per-monitor v2", "unaware")),
+            ("first known value", [setting_2016("Shiny, System, PerMonitorV2")], ("system", "unaware")),
+            ("dpiAware alone", [setting_2005("true")], ("system", "system")),
+            ("the old per-monitor word", [setting_2005("Per Monitor")], ("per-monitor", "per-monitor")),
+            ("nothing", [], ("unaware", "unaware")),
+            ("each in the other's namespace",
+             [setting("dpiAwareness", NAMESPACE_2005, "PerMonitorV2"),
+              setting("dpiAware", NAMESPACE_2016, "true/pm")], ("unaware", "unaware")),
+        ]
+        for what, settings, awareness in cases:
+            with self.subTest(what):
+                self.assertEqual(declared_dpi_awareness(windows_settings(*settings)), awareness)
+
+    def test_settings_outside_windows_settings_count_for_nothing(self):
+        manifest = ('<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">'
+                    f'{setting_2016("PerMonitorV2")}</assembly>').encode()
+        self.assertEqual(declared_dpi_awareness(manifest), ("unaware", "unaware"))
+
+    def test_the_manifest_is_the_only_one_and_resource_1(self):
+        class Resources:
+            def __init__(self, keys):
+                self.keys = keys
+
+            def resources(self):
+                return {key: b"<assembly/>" for key in self.keys}
+
+        self.assertEqual(application_manifest(Resources([(24, 1, 0), (14, 101, 3082)])),
+                         b"<assembly/>")
+        for keys in [[], [(24, 2, 0)], [(24, 1, 0), (24, 1, 1033)], [(24, 1, 0), (24, 3, 0)]]:
+            with self.subTest(resources=keys):
+                with self.assertRaises(ValueError):
+                    application_manifest(Resources(keys))
 
 
 if __name__ == "__main__":

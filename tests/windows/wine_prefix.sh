@@ -5,7 +5,8 @@
 #                           not handed to a window manager, relay trace limited
 #                           to the calls the journeys read: MessageBoxA (the
 #                           boxes), GetMessageA and PeekMessageA (waiting for
-#                           input) and SwapBuffers (frames)
+#                           input), SwapBuffers (frames) and GetSystemMetrics
+#                           (the screen's size as the program reads it)
 #   wine_prefix.sh stop     ends whatever Wine session still runs on it
 # Needs WINEPREFIX, WINEARCH (win64 or win32), SHELL_VIEWER_WINE (the loader
 # of that size) and SHELL_VIEWER_WINESERVER in the environment.
@@ -27,7 +28,7 @@ create)
     # Without a window manager, managed windows make Wine wait at every exit.
     wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
     wine_run reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
-        /d 'user32.MessageBoxA;user32.GetMessageA;user32.PeekMessageA;gdi32.SwapBuffers' /f
+        /d 'user32.MessageBoxA;user32.GetMessageA;user32.PeekMessageA;gdi32.SwapBuffers;user32.GetSystemMetrics' /f
     # The registry reaches the disk when the session ends; each X server of
     # the journeys starts a session of its own.
     timeout -k 5 60 "$SHELL_VIEWER_WINESERVER" -k || true
