@@ -44,6 +44,50 @@ static void NameForDesktop(void)
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", platformProgramName, 0); // Wayland: the app id
 }
 
+// SDL 3, serving the SDL 2 API (sdl2-compat, from 2.32.50 on).
+static bool ServedBySdl3(void)
+{
+    SDL_version version;
+    SDL_GetVersion(&version);
+    return SDL_VERSIONNUM(version.major, version.minor, version.patch) >=
+           SDL_VERSIONNUM(2, 32, 50);
+}
+
+// SDL 3 tells a display's scale as its DPI, 96 a unit.
+static bool AnyDisplayScaled(void)
+{
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        float dpi = 0;
+        if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 && dpi > 96.5f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where a Wayland desktop also offers X11 (Xwayland), SDL takes X11: there
+// the window opens where the program puts it. But a compositor upscales
+// X11 programs on a scaled output, a blurred picture; a native client draws
+// in the output's pixels. So where any output is scaled, the program is a
+// native client, with SDL 3 only: SDL 2 before 2.32.50 with libxkbcommon
+// before 1.9 can crash at the first key of a keyboard that comes later.
+static bool StartVideo(bool driverChosenByUser)
+{
+    const bool both = IsSet("WAYLAND_DISPLAY") && IsSet("DISPLAY");
+    if (driverChosenByUser || !both || !ServedBySdl3()) {
+        return SDL_Init(SDL_INIT_VIDEO) == 0;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+        if (AnyDisplayScaled()) {
+            return true;
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
 int main(int argc, char** argv)
 {
     SDL_SetMainReady();
@@ -65,7 +109,7 @@ int main(int argc, char** argv)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
     sdl_backend::InstallX11ErrorHandlers();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (!StartVideo(driverChosenByUser)) {
         sdl_backend::RemoveX11ErrorHandlersUnlessX11(nullptr);
         return FailNoDisplay();
     }

@@ -132,6 +132,18 @@ class ManagedXServer(XServer):
 VIRTUAL_POINTER = os.environ.get("VIRTUAL_POINTER", "")
 
 
+def package_version(package):
+    """A library's version as pkg-config knows it: (major, minor, patch)."""
+    text = subprocess.run(["pkg-config", "--modversion", package], stdout=subprocess.PIPE,
+                          text=True).stdout
+    return tuple(int(part) for part in re.findall(r"\d+", text)[:3])
+
+
+def served_by_sdl3():
+    """Whether SDL 3 serves the SDL 2 API (sdl2-compat, 2.32.50 and later)."""
+    return package_version("sdl2") >= (2, 32, 50)
+
+
 class PortablePixmap:
     """A binary PPM picture (grim's), 8 bits a channel."""
 
@@ -281,16 +293,20 @@ class SwayCompositor:
         """{app_id: node} of the windows in sway's tree; an X window
         (Xwayland) goes by its class."""
         found = {}
-
-        def walk(node):
+        for node in self.nodes():
             name = node.get("app_id") or node.get("window_properties", {}).get("class")
             if name:
                 found[name] = node
-            for child in node.get("nodes", []) + node.get("floating_nodes", []):
-                walk(child)
-
-        walk(json.loads(self.run("swaymsg", "--raw", "-t", "get_tree").stdout))
         return found
+
+    def nodes(self):
+        """Every node of sway's tree, outputs and workspaces too."""
+        def walk(node):
+            yield node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield from walk(child)
+
+        return list(walk(json.loads(self.run("swaymsg", "--raw", "-t", "get_tree").stdout)))
 
     def wait_app(self, app_id, timeout=15):
         return wait_for(lambda: self.windows().get(app_id), timeout, what=f"a window of {app_id}")
@@ -405,6 +421,28 @@ class VirtualPointer:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class WaylandDesktop:
+    """What a program started on a Wayland desktop that runs Xwayland finds:
+    both displays, and SDL's driver left to the program (SDL's own choice is
+    X11). Otherwise the SwayCompositor it runs on."""
+
+    def __init__(self, compositor):
+        self.compositor = compositor
+
+    def env(self, **extra):
+        env = self.compositor.env(DISPLAY=self.compositor.x_display, **extra)
+        del env["SDL_VIDEODRIVER"]
+        return env
+
+    def __getattr__(self, name):
+        return getattr(self.compositor, name)
+
+    def titled(self, title):
+        """The node of the window with that title, X or Wayland, or None."""
+        return next((node for node in self.compositor.nodes()
+                     if node.get("name") == title and node.get("shell")), None)
 
 
 class WaylandViewer(Viewer):

@@ -6,8 +6,9 @@ import os
 import tempfile
 import unittest
 
-from desktops import KeyboardOnSeat, SwayCompositor, VirtualPointer
-from harness import APP_ID, DULL_RED, PURPLE, wait_for
+from desktops import (KeyboardOnSeat, SwayCompositor, VirtualPointer, WaylandDesktop,
+                      WaylandViewer, served_by_sdl3)
+from harness import APP_ID, DULL_RED, PURPLE, STARTUP_CAPTION, WINDOW_TITLE, wait_for
 from test_wayland import start_on_wayland
 
 SIDE = 864  # pixels: four fifths of the 1080-pixel output's height, at any scale
@@ -85,6 +86,25 @@ class ScaledOutputTest(unittest.TestCase):
         self.assertGreater(angle, 10.0)
         self.assertGreater(abs(axis[1]), 0.9 * max(map(abs, axis)), "about the vertical")
         self.assertEqual(turns[2], turns[1], "the same drag on screen, another turn")
+
+    def test_by_default_a_native_client_where_sdl_3_meets_a_scaled_output(self):
+        # A Wayland desktop that runs Xwayland too. The box is whatever SDL
+        # shows there (zenity, or SDL 2's own X11 box), closed by sway.
+        for scale in (1, 2):
+            native = scale > 1 and served_by_sdl3()
+            with self.subTest(scale=scale), SwayCompositor(scale=scale, xwayland=True) as sway:
+                desktop = WaylandDesktop(sway)
+                with WaylandViewer(desktop) as viewer:
+                    box = wait_for(lambda: desktop.titled(STARTUP_CAPTION), timeout=15,
+                                   what=f"the box (windows {list(sway.windows())})")
+                    self.assertTrue(sway.command(f"[con_id={box['id']}] kill"))
+                    wait_for(viewer.boxes_returned, what="the box call to return")
+                    window = wait_for(lambda: desktop.titled(WINDOW_TITLE), timeout=15,
+                                      what="the viewer's window")
+                    viewer.wait_swaps(1, what="the first frame")
+                    self.assertEqual(window["shell"], "xdg_shell" if native else "xwayland")
+                    width, height = window["window_rect"]["width"], window["window_rect"]["height"]
+                    self.assertEqual((width * scale, height * scale), (SIDE, SIDE))
 
 
 if __name__ == "__main__":

@@ -10,30 +10,23 @@ import tempfile
 import time
 import unittest
 
-from desktops import KeyboardOnSeat, SwayCompositor, WaylandViewer
+from desktops import KeyboardOnSeat, SwayCompositor, WaylandViewer, package_version, served_by_sdl3
 from harness import (APP_ID, DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, WINDOW_TITLE,
                      child_processes, process_exists, wait_for)
 
 SIDE = 864
 
 
-def version(text):
-    return tuple(int(part) for part in re.findall(r"\d+", text)[:3])
-
-
 def late_keyboard_crashes_sdl():
     """Whether SDL itself may die of the first key of a keyboard that comes
-    after the start: SDL 2 itself (sdl2-compat is 2.32.50 and later) under
-    sway. When sway sends such a keyboard's modifiers before its keymap, SDL
+    after the start: SDL 2 itself, not SDL 3 serving its API, under sway.
+    When sway sends such a keyboard's modifiers before its keymap, SDL
     drops them and keeps an invalid layout group, which it then hands to
     libxkbcommon (before 1.9), and libxkbcommon reads past its array
     (xkb_keymap_key_get_syms_by_level). Sway 1.10 (Debian 13) sends them so
     every time; sway 1.7 (Debian 12) now and then on a busy machine. Nothing
     the program does reaches that path; SDL 3 keeps a valid group."""
-    def modversion(package):
-        return version(subprocess.run(["pkg-config", "--modversion", package],
-                                      stdout=subprocess.PIPE, text=True).stdout)
-    return modversion("sdl2") < (2, 32, 50) and modversion("xkbcommon") < (1, 9)
+    return not served_by_sdl3() and package_version("xkbcommon") < (1, 9)
 
 
 def start_on_wayland(compositor, **viewer_options):
