@@ -49,8 +49,7 @@ static bool ServedBySdl3(void)
 {
     SDL_version version;
     SDL_GetVersion(&version);
-    return SDL_VERSIONNUM(version.major, version.minor, version.patch) >=
-           SDL_VERSIONNUM(2, 32, 50);
+    return SDL_VERSIONNUM(version.major, version.minor, version.patch) >= SDL_VERSIONNUM(2, 32, 50);
 }
 
 // SDL 3 tells a display's scale as its DPI, 96 a unit.
