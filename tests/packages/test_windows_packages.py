@@ -223,8 +223,18 @@ class SilentSetupUnderWineTest(unittest.TestCase):
                     pass
             else:
                 window = server.wait_window(WINDOW_TITLE, timeout=10)
-            server.run("xdotool", "windowfocus", "--sync", str(window[0]))
-            server.key("Escape")
+            # The same holds for the first key into the window the focus has
+            # just moved to: Esc again while the window is still up.
+            for _ in range(3):
+                if server.window_title(window[0]) != WINDOW_TITLE:
+                    break
+                server.run("xdotool", "windowfocus", "--sync", str(window[0]), check=False)
+                server.key("Escape")
+                try:
+                    server.wait_no_window(WINDOW_TITLE, timeout=5)
+                    break
+                except AssertionError:
+                    pass
             server.wait_no_window(WINDOW_TITLE)
         finally:
             started.wait(60)

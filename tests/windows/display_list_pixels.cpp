@@ -58,10 +58,16 @@ std::vector<unsigned char> Frame()
 } // namespace
 
 // The import slot of gdi32's SwapBuffers that the frame code calls through:
-// defined here, the linker takes it instead of the import library's.
-extern "C" {
-BOOL(WINAPI* __imp_SwapBuffers)(HDC) = ReadThenSwapBuffers;
-}
+// defined here, the linker takes it instead of the import library's. On
+// 32-bit Windows the slot carries the stdcall name, with its leading
+// underscore and its argument bytes; a slot of the 64-bit name would be
+// ignored there, and the frame would swap without being read.
+#if defined(__i386__)
+#define SWAP_BUFFERS_IMPORT_SLOT "__imp__SwapBuffers@4"
+#else
+#define SWAP_BUFFERS_IMPORT_SLOT "__imp_SwapBuffers"
+#endif
+BOOL(WINAPI* swapBuffersImportSlot)(HDC) __asm__(SWAP_BUFFERS_IMPORT_SLOT) = ReadThenSwapBuffers;
 
 int main()
 {
