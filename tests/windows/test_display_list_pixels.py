@@ -39,7 +39,9 @@ class DisplayListPixelsTest(unittest.TestCase):
                 self.assertEqual((width, height), (512, 512))
                 self.assertEqual(differing, 0)
                 self.assertGreater(shell, width * height // 50)
-        self.assertEqual(code, 0, output)
+        # How Wine ended, with what it said, should the check of the pixels pass
+        # and the process still not end well.
+        self.assertEqual(code, 0, f"{output}\nstandard error:\n{errors[-3000:]}")
 
 
 if __name__ == "__main__":
