@@ -5,6 +5,7 @@
 // draws in pixels only for a window that allows it. Every size and position
 // crosses here; on X11 the two units are the same.
 #include <cmath>
+#include <cstring>
 
 #include "platform/sdl/backend.h"
 
@@ -25,11 +26,15 @@ static double ScaleOf(SDL_Window* window)
 
 // SDL tells a display's scale only through a window on it; a hidden one is
 // never shown. Measured once: the program asks for the screen's size and
-// then makes its window.
+// then makes its window. X11 has no scale: no window is made for nothing.
 static double DisplayScale()
 {
     if (backend.displayScale <= 0) {
         backend.displayScale = 1.0;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+            return backend.displayScale;
+        }
         SDL_Window* probe =
             SDL_CreateWindow("", 0, 0, 100, 100, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (probe != nullptr) {

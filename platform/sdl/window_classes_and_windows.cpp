@@ -91,11 +91,10 @@ static Uint32 NativeFlags(bool forOpenGL)
 
 // The window's size (in SDL's units) as its minimum and maximum too. SDL
 // keeps a size between the two, so the bounds are first widened to take in
-// the new size. On
-// Wayland they reach the compositor only once the window is shown (SDL 2.26
-// has no toplevel before), and before its first frame, when a compositor
-// decides whether to tile it; on X11 SDL writes them into the size hints of
-// a window that is not resizable anyway.
+// the new size. On Wayland they reach the compositor only once the window
+// is shown (SDL 2.26 has no toplevel before), and before its first frame,
+// when a compositor decides whether to tile it; on X11 SDL writes them into
+// the size hints of a window that is not resizable anyway.
 static void FixNativeSize(SDL_Window* sdl, int width, int height)
 {
     int maxWidth = 0;
