@@ -69,9 +69,12 @@ def spinning_demo():
             delay = max(1, round(100 * (time.monotonic() - start) / len(frames)))
             stop_viewer(server, viewer)
         subprocess.run(["convert", still, screenshot], check=True)
-        subprocess.run(["convert", "-delay", str(delay), "-loop", "0", *frames,
-                        "-resize", f"{GIF_SIDE}x{GIF_SIDE}", "-layers", "Optimize", animation],
-                       check=True)
+        # Each frame made small as it is read: a fast machine captures a few
+        # hundred, and at full size they outgrow ImageMagick's pixel cache
+        # ("cache resources exhausted").
+        small = [f"{frame}[{GIF_SIDE}x{GIF_SIDE}]" for frame in frames]
+        subprocess.run(["convert", "-delay", str(delay), "-loop", "0", *small,
+                        "-layers", "Optimize", animation], check=True)
     print(f"Screenshot of the viewer window: {screenshot}")
     print(f"Animation of the spinning shell: {animation}")
 
