@@ -23,7 +23,12 @@
 #   downloaded-package cache (a folder a suite), so that roots made one after
 #   another fetch each package once; SHELL_VIEWER_ROOT_SHARE, if set, a folder
 #   of this machine that run mounts at the same path inside the root (a
-#   checkout and its builds, for programs the root alone can run).
+#   checkout and its builds, for programs the root alone can run);
+#   SHELL_VIEWER_ROOT_I386_EMULATOR, if set, a static qemu-i386 of this
+#   machine: run then enters a user and mount namespace of its own, whose own
+#   binfmt_misc hands i386 programs to it, and chroots from there, for a
+#   kernel that runs no 32-bit code (Linux 6.7 or later: a binfmt_misc per
+#   user namespace). This machine's binfmt_misc is never touched.
 set -euo pipefail
 
 cache_dir="${SHELL_VIEWER_ROOT_CACHE:-/var/cache/shell-viewer-ci}"
@@ -256,11 +261,71 @@ run_in_root() {
 
     # In the background so that a signal to this script is handled at once
     # (the trap stops CMD); standard input stays CMD's.
-    env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        HOME=/root LANG=C.UTF-8 \
-        chroot "$dir" "$@" 9>&- <&0 &
+    local clean_env=(env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+        HOME=/root LANG=C.UTF-8)
+    if [[ -n "${SHELL_VIEWER_ROOT_I386_EMULATOR:-}" ]]; then
+        i386_namespace "$dir" "${clean_env[@]}" chroot "$dir" "$@" 9>&- <&0 &
+    else
+        "${clean_env[@]}" chroot "$dir" "$@" 9>&- <&0 &
+    fi
     wait $! || status=$?
     return "$status"
+}
+
+# What runs first in the namespace: it waits until its user ids are mapped,
+# mounts the namespace's own binfmt_misc inside the root (over the root's
+# /proc/sys/fs/binfmt_misc, in this mount namespace only), registers the
+# emulator for i386 ELF executables, and becomes the command.
+# Flags: F, the emulator is opened now, from this machine's path, so the
+# root need not hold it; P, a program sees the argv[0] it was started with.
+# shellcheck disable=SC2016 # expanded by the namespace's shell
+i386_namespace_start='
+set -euo pipefail
+sync=$1 emulator=$2 dir=$3
+shift 3
+exec 3<"$sync/mapped"
+echo unshared >"$sync/ready"
+read -r mapped <&3
+exec 3<&-
+[[ "$mapped" == mapped ]]
+binfmt="$dir/proc/sys/fs/binfmt_misc"
+mount -t binfmt_misc binfmt_misc "$binfmt"
+printf %s ":i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\xfc\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$emulator:FP" \
+    >"$binfmt/register"
+exec "$@"
+'
+
+# i386_namespace DIR CMD...: CMD in a new user namespace whose ids are this
+# machine's own, one to one (files keep their owners; the caller's user can be
+# taken on inside), with a mount namespace and binfmt_misc of its own.
+# unshare(1) maps only one id by itself, and newuidmap would need /etc/subuid:
+# this script, root in the parent namespace, writes the whole map.
+i386_namespace() {
+    local dir=$1 sync child ready=""
+    shift
+    [[ -x "$SHELL_VIEWER_ROOT_I386_EMULATOR" ]] ||
+        die "no emulator at $SHELL_VIEWER_ROOT_I386_EMULATOR"
+    sync=$(mktemp -d)
+    mkfifo "$sync/ready" "$sync/mapped"
+    # Both ends held open here: neither side's open waits for the other, and
+    # a namespace that never starts shows as a read that times out.
+    exec 5<>"$sync/ready" 6<>"$sync/mapped"
+    unshare --user --mount --propagation private -- \
+        bash -c "$i386_namespace_start" i386-namespace "$sync" \
+        "$(realpath -e -- "$SHELL_VIEWER_ROOT_I386_EMULATOR")" "$dir" "$@" 5>&- 6>&- &
+    child=$!
+    read -r -t 60 -u 5 ready || true
+    if [[ "$ready" != unshared ]]; then
+        kill "$child" 2>/dev/null || true
+        rm -rf "$sync"
+        die "no user namespace came up for the i386 emulator"
+    fi
+    echo "0 0 4294967295" >"/proc/$child/uid_map"
+    echo "0 0 4294967295" >"/proc/$child/gid_map"
+    echo mapped >&6
+    exec 5>&- 6>&-
+    rm -rf "$sync"
+    wait "$child"
 }
 
 [[ $# -ge 2 ]] || usage

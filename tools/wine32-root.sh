@@ -4,27 +4,43 @@
 # root of its own (tools/fresh-root.sh) with i386 added, wine32, Mesa's i386
 # drivers and what the tests drive it with; made once, kept between runs.
 #
-#   tools/wine32-root.sh check     exits 0 if this kernel runs 32-bit programs;
-#                                  otherwise says so in one line, exits 1
+# Where the kernel runs 32-bit code, the root runs natively. Where it does not
+# (IA-32 emulation off), everything in the root runs in a user namespace of
+# its own whose private binfmt_misc hands i386 programs to trixie's static
+# qemu-i386 (Debian's qemu-user; bookworm's is far too slow for Wine, and
+# crashes): Linux 6.7 and later give each user namespace its own
+# binfmt_misc. The machine's own binfmt_misc is never touched, so nothing
+# outside the root starts running 32-bit programs.
+#
+#   tools/wine32-root.sh check     exits 0 if the root can run here: natively,
+#                                  or emulated (then says so in one line);
+#                                  otherwise says why not in one line, exits 1
 #   tools/wine32-root.sh create    makes the root, or brings its packages up
-#                                  to date
+#                                  to date (and fetches the emulator where
+#                                  it is needed)
 #   tools/wine32-root.sh run [NAME=VALUE...] CMD...
 #                                  runs CMD in the root with NAME=VALUE in its
 #                                  environment, this checkout at its own path,
 #                                  as the user who called, in the working
 #                                  directory if it is in the checkout (else in
-#                                  the checkout)
+#                                  the checkout); emulated, with
+#                                  SHELL_VIEWER_EMULATED=qemu-i386 added
 #   tools/wine32-root.sh remove    deletes the root
 #
 # Needs root for the root (it mounts and chroots): run as a user, it asks
 # sudo. SHELL_VIEWER_WINE32_ROOT names the root's folder (default
 # /var/tmp/shell-viewer-wine32); SHELL_VIEWER_APT_ARCHIVES as for
-# tools/fresh-root.sh.
+# tools/fresh-root.sh (the emulator's package is kept in its trixie folder,
+# or by default in /var/cache/shell-viewer-ci/apt/trixie).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 root="${SHELL_VIEWER_WINE32_ROOT:-/var/tmp/shell-viewer-wine32}"
 # What is installed in the root, the list it was installed from.
 installed="$root/.shell-viewer-wine32-packages"
+# The emulator, taken out of its package into the root (any path of this
+# machine would do: the namespace opens it before it enters the root).
+emulator="$root/opt/qemu-i386/qemu-i386"
+emulator_archives="${SHELL_VIEWER_APT_ARCHIVES:-${SHELL_VIEWER_ROOT_CACHE:-/var/cache/shell-viewer-ci}/apt}/trixie"
 
 # 32-bit Wine with Mesa's OpenGL, and with the X extensions' libraries and
 # the fonts that its 64-bit side finds on this machine (libwine only
@@ -56,9 +72,33 @@ kernel_runs_32bit() {
     [[ $status -eq 42 ]]
 }
 
+# Whether a user namespace can mount a binfmt_misc of its own (Linux 6.7 and
+# later); on older kernels the mount is refused.
+private_binfmt_possible() {
+    unshare --user --map-root-user --mount --propagation private -- \
+        sh -c 'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc' 2>/dev/null
+}
+
+# How the root runs here: native, emulated, or not at all (none).
+run_mode() {
+    if kernel_runs_32bit; then
+        echo native
+    elif private_binfmt_possible; then
+        echo emulated
+    else
+        echo none
+    fi
+}
+
 check() {
-    kernel_runs_32bit && return 0
-    echo "shell-viewer: 32-bit Windows programs not run: this kernel cannot execute 32-bit code (IA-32 emulation is off: a tiny static i386 program does not start)"
+    case "$(run_mode)" in
+    native) return 0 ;;
+    emulated)
+        echo "shell-viewer: 32-bit Windows programs run under qemu-i386 emulation (this kernel runs no 32-bit code)"
+        return 0
+        ;;
+    esac
+    echo "shell-viewer: 32-bit Windows programs not run: this kernel cannot execute 32-bit code (IA-32 emulation is off: a tiny static i386 program does not start), and cannot emulate it privately (no binfmt_misc of a user namespace's own: Linux 6.7 or later)"
     return 1
 }
 
@@ -66,6 +106,7 @@ as_root() {
     if [[ $(id -u) -ne 0 ]]; then
         exec sudo -- env SHELL_VIEWER_WINE32_ROOT="$root" \
             SHELL_VIEWER_APT_ARCHIVES="${SHELL_VIEWER_APT_ARCHIVES:-}" \
+            SHELL_VIEWER_WINE32_MODE="$mode" \
             SHELL_VIEWER_WINE32_USER="$(id -u):$(id -g)" "$0" "$@"
     fi
 }
@@ -76,10 +117,56 @@ locked() {
     flock -w 1800 8 || { echo "wine32-root: $root stays busy" >&2; exit 1; }
 }
 
+# trixie's qemu-user (its programs are static; qemu-user-static is only a
+# name for it there), fetched once with apt from the mirror the root's
+# sources name and kept with the other downloaded packages.
+fetch_emulator() {
+    local deb mirror lists
+    mkdir -p "$emulator_archives"
+    deb=$(find "$emulator_archives" -maxdepth 1 -name 'qemu-user_*_amd64.deb' | sort -V | tail -n 1)
+    if [[ -z "$deb" ]]; then
+        echo "wine32-root: fetching trixie's qemu-user (the i386 emulator)"
+        mirror=$(awk '/^URIs:/ { print $2; exit }' "$root/etc/apt/sources.list.d/debian.sources")
+        lists=$(mktemp -d)
+        mkdir -p "$lists/lists/partial" "$lists/cache/archives/partial"
+        echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${mirror:-http://deb.debian.org/debian} trixie main" \
+            >"$lists/sources.list"
+        local apt_private=(-o Dir::Etc::SourceList="$lists/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+            -o Dir::State::Lists="$lists/lists" -o Dir::Cache="$lists/cache" -o Dir::State::Status=/dev/null
+            -o APT::Architectures::=amd64 -o APT::Sandbox::User=root -o Debug::NoLocking=1)
+        (apt-get -qq "${apt_private[@]}" update &&
+            cd "$emulator_archives" && apt-get -qq "${apt_private[@]}" download qemu-user) || {
+            rm -rf "$lists"
+            echo "wine32-root: could not fetch trixie's qemu-user" >&2
+            exit 1
+        }
+        rm -rf "$lists"
+        deb=$(find "$emulator_archives" -maxdepth 1 -name 'qemu-user_*_amd64.deb' | sort -V | tail -n 1)
+    fi
+    [[ -f "$emulator" && "$(cat "$emulator.deb" 2>/dev/null)" == "$(basename "$deb")" ]] && return 0
+    local unpacked
+    unpacked=$(mktemp -d)
+    dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$unpacked" ./usr/bin/qemu-i386
+    mkdir -p "$(dirname "$emulator")"
+    mv "$unpacked/usr/bin/qemu-i386" "$emulator"
+    rm -rf "$unpacked"
+    basename "$deb" >"$emulator.deb"
+}
+
+# fresh-root.sh run, emulated where the kernel runs no 32-bit code.
+in_root() {
+    if [[ "$mode" == emulated ]]; then
+        SHELL_VIEWER_ROOT_I386_EMULATOR="$emulator" "$top/tools/fresh-root.sh" run "$root" "$@"
+    else
+        "$top/tools/fresh-root.sh" run "$root" "$@"
+    fi
+}
+
 create() {
     local wanted
     wanted=$(printf '%s\n' "${packages[@]}")
     if [[ -f "$installed" && "$(cat "$installed")" == "$wanted" ]]; then
+        [[ "$mode" != emulated ]] || fetch_emulator
         return 0
     fi
     if [[ ! -f "$installed" ]]; then
@@ -87,10 +174,12 @@ create() {
         "$top/tools/fresh-root.sh" create "$root" bookworm
         "$top/tools/fresh-root.sh" run "$root" dpkg --add-architecture i386
     fi
+    # Emulated, the i386 packages' own scripts run under the emulator too.
+    [[ "$mode" != emulated ]] || fetch_emulator
     # apt's output only when it fails.
     local log
     log=$(mktemp)
-    "$top/tools/fresh-root.sh" run "$root" bash -c \
+    in_root bash -c \
         'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"' \
         install "${packages[@]}" >"$log" 2>&1 || {
         cat "$log" >&2
@@ -109,30 +198,42 @@ run() {
     done
     [[ $# -gt 0 ]] || usage
     [[ -f "$installed" ]] || { echo "wine32-root: no root at $root: make it with '$0 create'" >&2; exit 1; }
+    if [[ "$mode" == emulated ]]; then
+        [[ -x "$emulator" ]] || { echo "wine32-root: no emulator in $root: fetch it with '$0 create'" >&2; exit 1; }
+        # What the tests give emulation more time by.
+        environment=(SHELL_VIEWER_EMULATED=qemu-i386 "${environment[@]}")
+    fi
     [[ "$PWD/" == "$top/"* ]] && here=$PWD
     # Files written into the checkout stay the caller's.
     if [[ -n "${SHELL_VIEWER_WINE32_USER:-}" ]]; then
         user=(setpriv --reuid="${SHELL_VIEWER_WINE32_USER%:*}" --regid="${SHELL_VIEWER_WINE32_USER#*:}" --clear-groups)
     fi
-    SHELL_VIEWER_ROOT_SHARE="$top" "$top/tools/fresh-root.sh" run "$root" \
+    SHELL_VIEWER_ROOT_SHARE="$top" in_root \
         "${user[@]}" env --chdir="$here" HOME=/tmp "${environment[@]}" "$@"
 }
 
 [[ $# -ge 1 ]] || usage
 command=$1
 shift
+# Found once, before sudo, and handed on through it.
+mode=${SHELL_VIEWER_WINE32_MODE:-}
 case "$command" in
 check) [[ $# -eq 0 ]] || usage; check ;;
 create)
     [[ $# -eq 0 ]] || usage
-    # Checked once, before sudo.
-    [[ -n "${SHELL_VIEWER_WINE32_USER:-}" ]] || check || exit 1
+    if [[ -z "$mode" ]]; then
+        mode=$(run_mode)
+        [[ "$mode" != none ]] || { check; exit 1; }
+    fi
     as_root create
     locked
     create
     ;;
 run)
-    [[ -n "${SHELL_VIEWER_WINE32_USER:-}" ]] || check >&2 || exit 1
+    if [[ -z "$mode" ]]; then
+        mode=$(run_mode)
+        [[ "$mode" != none ]] || { check >&2; exit 1; }
+    fi
     as_root run "$@"
     locked
     run "$@"
