@@ -15,6 +15,8 @@
 #   tools/wine32-root.sh check     exits 0 if the root can run here: natively,
 #                                  or emulated (then says so in one line);
 #                                  otherwise says why not in one line, exits 1
+#   tools/wine32-root.sh mode      prints how the root runs here: native,
+#                                  emulated or none
 #   tools/wine32-root.sh create    makes the root, or brings its packages up
 #                                  to date (and fetches the emulator where
 #                                  it is needed)
@@ -24,7 +26,7 @@
 #                                  as the user who called, in the working
 #                                  directory if it is in the checkout (else in
 #                                  the checkout); emulated, with
-#                                  SHELL_VIEWER_EMULATED=qemu-i386 added
+#                                  SHELL_VIEWER_SLACK added (below)
 #   tools/wine32-root.sh remove    deletes the root
 #
 # Needs root for the root (it mounts and chroots): run as a user, it asks
@@ -40,6 +42,12 @@ installed="$root/.shell-viewer-wine32-packages"
 # The emulator, taken out of its package into the root (any path of this
 # machine would do: the namespace opens it before it enters the root).
 emulator="$root/opt/qemu-i386/qemu-i386"
+# How many times longer the tests let each step take under it (their waits
+# and time limits; tests/e2e/harness.py). Measured on a 2-core machine busy
+# with other builds: the start-up box came up 20 to 40 s after the start,
+# where the tests allow 45 s natively; no other wait took a quarter
+# of its time. Three times leaves room above the slowest.
+emulated_slack=3
 emulator_archives="${SHELL_VIEWER_APT_ARCHIVES:-${SHELL_VIEWER_ROOT_CACHE:-/var/cache/shell-viewer-ci}/apt}/trixie"
 
 # 32-bit Wine with Mesa's OpenGL, and with the X extensions' libraries and
@@ -53,7 +61,7 @@ packages=(wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386
     python3 dbus-daemon procps)
 
 usage() {
-    echo "usage: $0 check | create | run [NAME=VALUE...] CMD... | remove" >&2
+    echo "usage: $0 check | mode | create | run [NAME=VALUE...] CMD... | remove" >&2
     exit 2
 }
 
@@ -200,8 +208,7 @@ run() {
     [[ -f "$installed" ]] || { echo "wine32-root: no root at $root: make it with '$0 create'" >&2; exit 1; }
     if [[ "$mode" == emulated ]]; then
         [[ -x "$emulator" ]] || { echo "wine32-root: no emulator in $root: fetch it with '$0 create'" >&2; exit 1; }
-        # What the tests give emulation more time by.
-        environment=(SHELL_VIEWER_EMULATED=qemu-i386 "${environment[@]}")
+        environment=(SHELL_VIEWER_SLACK="$emulated_slack" "${environment[@]}")
     fi
     [[ "$PWD/" == "$top/"* ]] && here=$PWD
     # Files written into the checkout stay the caller's.
@@ -219,6 +226,7 @@ shift
 mode=${SHELL_VIEWER_WINE32_MODE:-}
 case "$command" in
 check) [[ $# -eq 0 ]] || usage; check ;;
+mode) [[ $# -eq 0 ]] || usage; run_mode ;;
 create)
     [[ $# -eq 0 ]] || usage
     if [[ -z "$mode" ]]; then

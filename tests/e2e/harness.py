@@ -73,12 +73,24 @@ def use_build(build):
     MESSAGEBOX_SPY = MESSAGEBOX_SPY or os.path.join(preloads, "libmessagebox_spy.so")
 
 
-GUI_TIMEOUT = 120  # seconds before the whole viewer run is killed: a net for hangs
+# How many times longer every step may take: tools/wine32-root.sh sets it
+# where the 32-bit Wine tests run every i386 program under qemu-i386.
+SLACK = int(os.environ.get("SHELL_VIEWER_SLACK", "1"))
+
+
+def slack(seconds):
+    """A time limit, with the slack that emulation needs."""
+    return seconds * SLACK
+
+
+GUI_TIMEOUT = slack(120)  # seconds before the whole viewer run is killed: a net for hangs
 STARTING_TIMEOUT = 45  # for the viewer to show its box, its window, its first frame
-WINE_TIMEOUT = 30  # for each wineserver command
+WINE_TIMEOUT = slack(30)  # for each wineserver command
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+    """Waits until predicate() is true, for timeout seconds (with slack)."""
+    timeout = slack(timeout)
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -773,6 +785,7 @@ class Viewer:
 
     # --- the process -------------------------------------------------------
     def wait_exit(self, timeout=10):
+        timeout = slack(timeout)
         try:
             self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:

@@ -35,7 +35,7 @@ os.environ.update({
 sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
 sys.path.insert(0, os.path.join(TOP, "tests", "windows"))
 from harness import (STARTUP_CAPTION, STARTUP_TEXT, WINDOW_TITLE, XServer,  # noqa: E402
-                     start_to_window, wait_for)
+                     slack, start_to_window, wait_for)
 from pe_file import PeFile, application_manifest, declared_dpi_awareness  # noqa: E402
 
 # A fresh prefix of this test's own, and whatever Wine would hand to the
@@ -70,7 +70,7 @@ def coff_symbol_count(pe):
     return struct.unpack_from("<I", pe.data, pe_offset + 4 + 12)[0]
 
 
-def wine(*arguments, timeout=120, env=None):
+def wine(*arguments, timeout=slack(120), env=None):
     """Runs a Windows program to its end. Its output goes through files: Wine's
     own processes, which stay for the session, would hold a pipe open."""
     with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
@@ -207,7 +207,7 @@ class SilentSetupUnderWineTest(unittest.TestCase):
         """As the Start menu does: the shell opens the link, and the program
         it starts is no child of ours. Its window coming up after the box
         tells that the box call returned."""
-        started = subprocess.Popen(["timeout", "-k", "5", "60", WINE, "start", "/unix", SHORTCUT],
+        started = subprocess.Popen(["timeout", "-k", "5", str(slack(60)), WINE, "start", "/unix", SHORTCUT],
                                    env=server.env(), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         try:
@@ -237,7 +237,7 @@ class SilentSetupUnderWineTest(unittest.TestCase):
                     pass
             server.wait_no_window(WINDOW_TITLE)
         finally:
-            started.wait(60)
+            started.wait(slack(60))
 
     def uninstall(self):
         """The uninstaller runs a copy of itself and returns at once; with no
@@ -248,7 +248,7 @@ class SilentSetupUnderWineTest(unittest.TestCase):
         env.pop("WAYLAND_DISPLAY", None)
         result = wine(os.path.join(INSTALL_DIR, "uninstall.exe"), "/S", env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
-        subprocess.run(["timeout", "-k", "5", "60", WINESERVER, "-w"], env=env, check=True)
+        subprocess.run(["timeout", "-k", "5", str(slack(60)), WINESERVER, "-w"], env=env, check=True)
 
         self.assertFalse(os.path.exists(INSTALL_DIR), os.listdir(INSTALL_DIR)
                          if os.path.exists(INSTALL_DIR) else "")

@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import XServer  # noqa: E402
+from harness import XServer, slack  # noqa: E402
 
 WINE = os.environ["SHELL_VIEWER_WINE"]
 EXE = os.environ["DISPLAY_LIST_PIXELS_EXE"]
@@ -23,7 +23,7 @@ class DisplayListPixelsTest(unittest.TestCase):
         # the program's standard streams and outlive it, so pipes would not close.
         with XServer(1024, 768) as server, tempfile.TemporaryFile() as out, \
                 tempfile.TemporaryFile() as err:
-            code = subprocess.run(["timeout", "-k", "5", "240", WINE, EXE], env=server.env(),
+            code = subprocess.run(["timeout", "-k", "5", str(slack(240)), WINE, EXE], env=server.env(),
                                   stdout=out, stderr=err).returncode
             out.seek(0)
             err.seek(0)

@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import (PURPLE, STARTUP_CAPTION, Viewer, XServer, background,  # noqa: E402
-                     start_to_window)
+                     slack, start_to_window)
 
 WINE = os.environ["SHELL_VIEWER_WINE"]
 EXE = os.environ["SHELL_VIEWER_EXE"]
@@ -35,7 +35,7 @@ SETTING_READ = re.compile(rb'^([0-9a-f]+):trace:actctx:parse_settings_elem got L
 def set_screen_dpi(server, dpi):
     """The screen's dots per inch for the programs started after, as the
     display settings write them."""
-    subprocess.run(["timeout", "-k", "5", "60", WINE, "reg", "add", r"HKCU\Control Panel\Desktop",
+    subprocess.run(["timeout", "-k", "5", str(slack(60)), WINE, "reg", "add", r"HKCU\Control Panel\Desktop",
                     "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"],
                    env=server.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 

@@ -13,17 +13,32 @@
 set -euo pipefail
 : "${WINEPREFIX:?}" "${WINEARCH:?}" "${SHELL_VIEWER_WINE:?}" "${SHELL_VIEWER_WINESERVER:?}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# How many times longer each step may take (SHELL_VIEWER_SLACK, set by
+# tools/wine32-root.sh where it runs Wine under qemu-i386).
+slack=${SHELL_VIEWER_SLACK:-1}
+
+# timeout(1) with SECONDS given slack.
+slack_timeout() {
+    local seconds=$1
+    shift
+    timeout -k 5 $((seconds * slack)) "$@"
+}
 
 wine_run() {
-    timeout -k 5 120 "$SHELL_VIEWER_WINE" "$@"
+    slack_timeout 120 "$SHELL_VIEWER_WINE" "$@"
 }
 
 case "${1:-}" in
 create)
     if [[ -d "$WINEPREFIX" ]]; then
-        timeout -k 5 30 "$SHELL_VIEWER_WINESERVER" -k 2>/dev/null || true
+        slack_timeout 30 "$SHELL_VIEWER_WINESERVER" -k 2>/dev/null || true
         rm -rf "$WINEPREFIX"
     fi
+    # A server that is already there: under qemu-i386, wineboot on a new
+    # prefix waited five minutes for the one it starts itself, then failed
+    # to load kernel32.dll.
+    mkdir -p "$WINEPREFIX"
+    slack_timeout 60 "$SHELL_VIEWER_WINESERVER" -p
     wine_run wineboot -i
     # Without a window manager, managed windows make Wine wait at every exit.
     wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
@@ -31,11 +46,11 @@ create)
         /d 'user32.MessageBoxA;user32.GetMessageA;user32.PeekMessageA;gdi32.SwapBuffers;user32.GetSystemMetrics' /f
     # The registry reaches the disk when the session ends; each X server of
     # the journeys starts a session of its own.
-    timeout -k 5 60 "$SHELL_VIEWER_WINESERVER" -k || true
-    timeout -k 5 60 "$SHELL_VIEWER_WINESERVER" -w
+    slack_timeout 60 "$SHELL_VIEWER_WINESERVER" -k || true
+    slack_timeout 60 "$SHELL_VIEWER_WINESERVER" -w
     ;;
 stop)
-    timeout -k 5 30 "$SHELL_VIEWER_WINESERVER" -k 2>/dev/null || true
+    slack_timeout 30 "$SHELL_VIEWER_WINESERVER" -k 2>/dev/null || true
     ;;
 *)
     echo "usage: $0 create|stop" >&2
