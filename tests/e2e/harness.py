@@ -875,6 +875,12 @@ def start_to_window(server, dismiss=None, **viewer_options):
             viewer.dismiss_box(box)
         window = viewer.wait_window(WINDOW_TITLE)
         viewer.wait_swaps(1, timeout=STARTING_TIMEOUT, what="the first frame")
+        if UNDER_WINE and not server.focus_within(window[0]):
+            # Wine gives its window the keyboard focus itself; with no window
+            # manager, and slow enough (under qemu-i386), that can miss, and
+            # the focus stays on the root where the box's going left it. Keys
+            # then reach the viewer only while the pointer is over it.
+            server.run("xdotool", "windowfocus", "--sync", str(window[0]))
     except BaseException:
         viewer.report()
         viewer.close()
