@@ -9,7 +9,7 @@
 # install it with apt-get into a fresh Debian root and start it there, and
 # install, start and uninstall the 64-bit setup program silently under Wine on
 # a private X server; the 32-bit one likewise under 32-bit Wine, in the root
-# of tools/wine32-root.sh, where this kernel runs 32-bit code.
+# of tools/wine32-root.sh (natively, or under qemu-i386).
 # The arm64 .deb is cross-built in a root of its own (tools/arm64-package.sh),
 # inspected as the amd64 one is, and with the checks installed in that root
 # and run there under emulation to its first frame.

@@ -4,8 +4,8 @@
 # resources, and the mesh data against the Linux build's, byte for byte. Both
 # then run the end-to-end journeys under Wine on private Xvfb servers: the
 # x86_64 build with this machine's wine64, the i686 one with 32-bit Wine in
-# the root of tools/wine32-root.sh (made on first use, then kept), where this
-# kernel runs 32-bit code at all.
+# the root of tools/wine32-root.sh (made on first use, then kept): natively, or
+# under qemu-i386 where the kernel runs no 32-bit code.
 # Usage: tools/windows.sh
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
