@@ -266,16 +266,19 @@ class XServer:
         return self.listens_to_keys(wid)
 
     def parent(self, wid):
-        """A window's parent, or None for the root (or a window gone)."""
+        """A window's parent, or None for the root's children, the root
+        itself (its parent is 0x0) and a window gone."""
         out = self.run("xwininfo", "-children", "-id", str(wid), check=False).stdout
         m = re.search(r"Parent window id: (0x[0-9a-f]+)( \(the root window\))?", out)
-        return None if m is None or m.group(2) else int(m.group(1), 16)
+        return None if m is None or m.group(2) else int(m.group(1), 16) or None
 
     def focus_within(self, wid):
         """Whether the keyboard focus is on a window or inside it: GTK gives
         the focus to a child window of its own."""
         out = self.run("xdotool", "getwindowfocus", check=False).stdout.strip()
-        focused = int(out) if out.isdigit() else None
+        # 0 is no focus at all (None) and 1 the pointer's window (PointerRoot):
+        # no window to look up (xwininfo would wait for a click to pick one).
+        focused = int(out) if out.isdigit() and int(out) > 1 else None
         while focused is not None:
             if focused == wid:
                 return True
@@ -880,7 +883,9 @@ def start_to_window(server, dismiss=None, **viewer_options):
             # manager, and slow enough (under qemu-i386), that can miss, and
             # the focus stays on the root where the box's going left it. Keys
             # then reach the viewer only while the pointer is over it.
-            server.run("xdotool", "windowfocus", "--sync", str(window[0]))
+            server.run("xdotool", "windowfocus", str(window[0]))
+            wait_for(lambda: server.focus_within(window[0]), timeout=5,
+                     what="the viewer window to have the keyboard focus")
     except BaseException:
         viewer.report()
         viewer.close()
