@@ -184,11 +184,24 @@ pid_t ParentOf(pid_t pid)
 // The process's children, as the kernel lists them for each of its threads
 // (SDL forks a box's helper from the thread that shows the box). SDL names no
 // helper it starts, and those are the only children there are.
+// Said once: a box's helper that cannot be found outlives a request to end.
+void SayChildrenUnlisted()
+{
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+        dprintf(STDERR_FILENO,
+                "%s: cannot list the process's children in /proc/self/task (%s): a message "
+                "box's helper may outlive the program\n",
+                platformProgramName, std::strerror(errno));
+    }
+}
+
 std::vector<pid_t> Children()
 {
     std::vector<pid_t> children;
     DIR* threads = opendir("/proc/self/task");
     if (threads == nullptr) {
+        SayChildrenUnlisted();
         return children;
     }
     while (const dirent* entry = readdir(threads)) {
@@ -199,6 +212,9 @@ std::vector<pid_t> Children()
         std::snprintf(path, sizeof path, "/proc/self/task/%s/children", entry->d_name);
         FILE* list = std::fopen(path, "re");
         if (list == nullptr) {
+            if (errno != ENOENT) { // not a thread that has just ended
+                SayChildrenUnlisted();
+            }
             continue;
         }
         int pid = 0;
@@ -567,6 +583,12 @@ void WatchDisplayConnection(const char* videoDriver)
         // WAYLAND_SOCKET it was handed, and libwayland removed it).
         lifecycle.watchedCompositor = wl_display_connect(nullptr);
         if (lifecycle.watchedCompositor == nullptr) {
+            // SDL 2 spins for ever on a compositor that dies while it waits
+            // for a window's first configure; only the watch would end it.
+            std::fprintf(stderr,
+                         "%s: cannot watch the Wayland display %s (%s): should it go away, the "
+                         "program may not notice\n",
+                         platformProgramName, CompositorName().c_str(), std::strerror(errno));
             return;
         }
         lifecycle.watchedConnection = wl_display_get_fd(lifecycle.watchedCompositor);
