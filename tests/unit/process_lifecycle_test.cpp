@@ -246,14 +246,21 @@ TEST_F(ProcessLifecycleTest, ALostDisplayThatEndsTheProcessFirstDecidesItsStatus
             fcntl(ends[1], F_SETFL, 0);
             dup2(ends[1], STDERR_FILENO);
 
+            // Whoever reads standard error makes room later; the program's
+            // own thread is held once the end is claimed.
+            std::thread([reading = ends[0]] {
+                usleep(800 * 1000); // twice the request's grace
+                // Room for the line: the process ends once it is written.
+                char text[4096];
+                while (read(reading, text, sizeof text) > 0) {
+                }
+                Finish("the pipe closed");
+            }).detach();
             kill(getpid(), SIGINT); // its deadline passes while the line waits
             compositor.HangUp();
-            usleep(800 * 1000); // twice the request's grace
-            // Room for the line: the process ends once it is written.
-            char text[4096];
-            while (read(ends[0], text, sizeof text) > 0) {
+            for (;;) {
+                pause();
             }
-            Finish("the pipe closed");
         },
         // The line went into the pipe.
         ::testing::ExitedWithCode(1), "^$");
