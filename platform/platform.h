@@ -26,7 +26,9 @@
 //               Alt, and F10), WM_SYSCOMMAND (SC_CLOSE from Alt+F4), WM_QUIT;
 //               nothing else is ever generated
 //   pixel formats  RGBA only, always truthful about what GLX/EGL granted;
-//               never PFD_NEED_PALETTE, so palettes exist but are never needed
+//               never PFD_NEED_PALETTE
+//   palettes    none, as no format needs one: CreatePalette returns NULL,
+//               SelectPalette NULL, RealizePalette 0, UnrealizeObject FALSE
 //   text        every string crossing the API is Windows-1252
 //   icons       LoadIconA: the program's own icons only (no system icons);
 //               the image with the most colours becomes the window icon

@@ -94,10 +94,8 @@ struct BackendState {
     QueuedMessage lastKeyPress = {};
     bool lastKeyPressPending = false;
 
-    // device_contexts_and_pixel_formats.cpp: the formats granted so far (format n is entry n-1),
-    // and the logical palettes.
+    // device_contexts_and_pixel_formats.cpp: the formats granted so far (format n is entry n-1).
     std::vector<PIXELFORMATDESCRIPTOR> formats;
-    std::vector<std::unique_ptr<PlatformPalette>> palettes;
 
     // gl_contexts.cpp: live rendering contexts.
     std::vector<PlatformGLContext*> glContexts;
@@ -117,7 +115,7 @@ struct BackendState {
 // the way out shuts SDL down after every static object has gone.
 extern BackendState& backend;
 
-// Destroys every window, context and palette, forgets classes, formats and
+// Destroys every window and context, forgets classes, formats and
 // queued messages, and drops the events SDL still holds: the backend as the
 // entry point first finds it. Icons stay, as they do on Windows.
 void ResetBackendState();

@@ -33,7 +33,6 @@ void ResetBackendState()
     }
 
     backend.formats.clear();
-    backend.palettes.clear();
 }
 
 } // namespace sdl_backend
