@@ -25,6 +25,11 @@
 //               (Windows-1252), WM_SYSKEYDOWN/UP and WM_SYSCHAR (keys with
 //               Alt, and F10), WM_SYSCOMMAND (SC_CLOSE from Alt+F4), WM_QUIT;
 //               nothing else is ever generated
+//   typing      what a key types is its symbol in the active layout, with
+//               Shift and Caps Lock for letters' case and Ctrl for control
+//               codes; a layout's shifted symbols other than capitals, its
+//               Ctrl+Alt (AltGr) level and the keypad type nothing (no
+//               input methods)
 //   pixel formats  RGBA only, always truthful about what GLX/EGL granted;
 //               never PFD_NEED_PALETTE
 //   palettes    none, as no format needs one: CreatePalette returns NULL,
