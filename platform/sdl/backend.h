@@ -100,7 +100,7 @@ struct BackendState {
     // gl_contexts.cpp: live rendering contexts.
     std::vector<PlatformGLContext*> glContexts;
 
-    // icons.cpp: icons decoded so far by resource id. Like Windows' shared
+    // icons.cpp: icons loaded so far by resource id. Like Windows' shared
     // icons they are never destroyed.
     std::vector<std::pair<WORD, PlatformIcon*>> icons;
 
@@ -189,11 +189,6 @@ int DisplayPixels(int units);
 int DisplayUnits(int pixels);
 int WindowUnits(SDL_Window* window, int pixels);
 POINT WindowPixelPoint(SDL_Window* window, int x, int y);
-
-// The image of an .ico file with the most colours (then the most pixels) as a
-// new RGBA surface; null when the file is malformed or holds no image this
-// backend reads (1-, 4- and 8-bit paletted DIBs).
-SDL_Surface* DecodeIconFile(const BYTE* data, size_t size);
 
 // Windows-1252 <-> UTF-8 at the SDL boundary.
 std::string Cp1252ToUtf8(const char* text);
