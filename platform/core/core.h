@@ -18,7 +18,6 @@ struct NativeWindow;
 
 struct PlatformDeviceContext {
     PlatformWindow* window;
-    HPALETTE selectedPalette;
 };
 
 struct PlatformCursor {

@@ -21,10 +21,6 @@ struct NativeWindow {
     SDL_GLContext spareContext; // made while realizing the format, handed out first
 };
 
-struct PlatformPalette {
-    std::vector<PALETTEENTRY> entries;
-};
-
 struct PlatformGLContext {
     SDL_GLContext context;
     PlatformWindow* window; // the window whose format it was made for
@@ -44,15 +40,13 @@ namespace sdl_backend {
 // watch, box helpers, Xlib's handlers) is in a record of its own
 // (lifecycle_record.h), read by a signal handler and threads of its own.
 struct BackendState {
-    // device_contexts_and_pixel_formats.cpp: the formats granted so far (format n is entry n-1),
-    // and the logical palettes.
+    // device_contexts_and_pixel_formats.cpp: the formats granted so far (format n is entry n-1).
     std::vector<PIXELFORMATDESCRIPTOR> formats;
-    std::vector<std::unique_ptr<PlatformPalette>> palettes;
 
     // gl_contexts.cpp: live rendering contexts.
     std::vector<PlatformGLContext*> glContexts;
 
-    // icons.cpp: icons decoded so far by resource id. Like Windows' shared
+    // icons.cpp: icons loaded so far by resource id. Like Windows' shared
     // icons they are never destroyed.
     std::vector<std::pair<WORD, PlatformIcon*>> icons;
 
@@ -111,10 +105,5 @@ WPARAM MouseKeyFlags(Uint32 buttons);
 int DisplayUnits(int pixels);
 int WindowUnits(SDL_Window* window, int pixels);
 POINT WindowPixelPoint(SDL_Window* window, int x, int y);
-
-// The image of an .ico file with the most colours (then the most pixels) as a
-// new RGBA surface; null when the file is malformed or holds no image this
-// backend reads (1-, 4- and 8-bit paletted DIBs).
-SDL_Surface* DecodeIconFile(const BYTE* data, size_t size);
 
 } // namespace sdl_backend

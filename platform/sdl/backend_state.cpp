@@ -22,7 +22,6 @@ void ResetBackendState()
     }
 
     backend.formats.clear();
-    backend.palettes.clear();
 }
 
 } // namespace sdl_backend

@@ -1,11 +1,11 @@
-// Pixel formats and logical palettes of the windows' device contexts.
+// Pixel formats of the windows' device contexts, and the palettes they never
+// need.
 //
 // GLX and EGL fix a window's visual when the native window is created, while
 // Win32 sets the format afterwards. So ChoosePixelFormat creates the (still
 // hidden) native window again for the request, makes a context on it and
 // records what was really granted; that record is the format it returns.
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 #include "platform/sdl/backend.h"
@@ -33,16 +33,6 @@ static void DropSpareContext(PlatformWindow* window)
     if (SDL_GLContext spare = TakeSpareContext(window)) {
         SDL_GL_DeleteContext(spare);
     }
-}
-
-static bool IsPalette(HGDIOBJ object)
-{
-    for (const auto& palette : backend.palettes) {
-        if (palette.get() == object) {
-            return true;
-        }
-    }
-    return false;
 }
 
 static int Attribute(SDL_GLattr attribute)
@@ -230,37 +220,29 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRI
     return count;
 }
 
+// Every format is true colour, never PFD_NEED_PALETTE: the program makes a
+// palette only for a format that needs one, so there are none, and the calls
+// that take one have none to take.
 HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette)
 {
-    if (palette == nullptr || palette->palVersion != 0x300 || palette->palNumEntries == 0) {
-        return nullptr;
-    }
-    auto created = std::make_unique<PlatformPalette>();
-    created->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
-    backend.palettes.push_back(std::move(created));
-    return backend.palettes.back().get();
+    (void)palette;
+    return nullptr;
 }
 
 HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground)
 {
-    (void)forceBackground;
-    PlatformWindow* window = WindowOfDC(dc);
-    if (window == nullptr || !IsPalette(palette)) {
-        return nullptr;
-    }
-    const HPALETTE previous = window->dc.selectedPalette;
-    window->dc.selectedPalette = palette;
-    return previous;
+    (void)dc, (void)palette, (void)forceBackground;
+    return nullptr;
 }
 
 UINT WINAPI RealizePalette(HDC dc)
 {
-    // True-colour surfaces have no system palette to map entries into.
     (void)dc;
-    return 0;
+    return 0; // no entries mapped
 }
 
 BOOL WINAPI UnrealizeObject(HGDIOBJ object)
 {
-    return IsPalette(object) ? TRUE : FALSE;
+    (void)object;
+    return FALSE;
 }

@@ -448,7 +448,9 @@ TEST_F(PlatformTest, PixelFormatTellsTheTruthAboutTheSurface)
     DestroyWindow(window);
 }
 
-TEST_F(PlatformTest, TrueColourSurfacesKeepPalettesWithoutNeedingThem)
+// No format needs a palette (above), so there are none: the program, which
+// makes one only for such a format, is told so if it asks anyway.
+TEST_F(PlatformTest, TrueColourSurfacesHaveNoPalettes)
 {
     HWND window = Create();
     HDC dc = WithPixelFormat(window);
@@ -456,13 +458,9 @@ TEST_F(PlatformTest, TrueColourSurfacesKeepPalettesWithoutNeedingThem)
         LOGPALETTE header;
         PALETTEENTRY more[1];
     } two = {{0x300, 2, {{1, 2, 3, 0}}}, {{4, 5, 6, 0}}};
-    HPALETTE palette = CreatePalette(&two.header);
-    ASSERT_NE(palette, nullptr);
-    EXPECT_EQ(palette->entries.size(), 2u);
-    EXPECT_EQ(palette->entries[1].peBlue, 6);
-    EXPECT_EQ(SelectPalette(dc, palette, FALSE), nullptr);
-    EXPECT_EQ(SelectPalette(dc, palette, FALSE), palette);
-    EXPECT_EQ(UnrealizeObject(palette), TRUE);
+    EXPECT_EQ(CreatePalette(&two.header), nullptr);
+    EXPECT_EQ(SelectPalette(dc, nullptr, FALSE), nullptr);
+    EXPECT_EQ(RealizePalette(dc), 0u);
     EXPECT_EQ(UnrealizeObject(nullptr), FALSE);
     DestroyWindow(window);
 }
