@@ -431,7 +431,12 @@ class VirtualPointer:
         self.answer("done")
 
     def move(self, x, y):
-        self.send(f"to {x} {y} {round(self.layout[0])} {round(self.layout[1])}")
+        """To the logical unit (x, y): an eighth of a unit into it, where the
+        compositor's arithmetic (the place as a share of the layout) cannot
+        round it down into the unit before, and where a client that reads
+        the place in pixels still finds the same pixel, up to scale 4."""
+        width, height = (round(8 * extent) for extent in self.layout)
+        self.send(f"to {8 * x + 1} {8 * y + 1} {width} {height}")
 
     def press(self):
         self.send("press")
