@@ -8,7 +8,8 @@
 # to install.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
+# libwayland-dev: the lifecycle's own connection to a Wayland compositor.
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libwayland-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
 # On Wayland SDL shows the message box by running zenity, and the window gets
 # its title bar from libdecor's plugin where the compositor draws none.
 run_packages=(zenity libdecor-0-plugin-1-cairo)
@@ -23,9 +24,8 @@ test_packages=(libgtest-dev desktop-file-utils libxtst-dev)
 # Real desktops: a window manager on Xvfb and its EWMH requests (openbox,
 # wmctrl); a tiling one (i3-wm); a headless Wayland compositor, its
 # screenshots and key input (sway, grim, wtype), and X11 programs on it
-# (xwayland; xhost lets a test run as root use the compositor user's server);
-# libwayland-dev builds the tests' virtual pointer on it.
-test_packages+=(openbox wmctrl i3-wm sway grim wtype xwayland x11-xserver-utils libwayland-dev)
+# (xwayland; xhost lets a test run as root use the compositor user's server).
+test_packages+=(openbox wmctrl i3-wm sway grim wtype xwayland x11-xserver-utils)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
 # The Debian package: dpkg-shlibdeps (dpkg-dev, which finds the programs with
 # file), lintian, man to render the manual page, appstreamcli to validate what

@@ -25,8 +25,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         EndForTerminationRequest();
     }
     // A helper that died with the display looks like a box dismissed, or one
-    // that could not be shown.
-    EndIfDisplayLost(shown != 0 ? lostDisplayGraceMilliseconds : 0);
+    // that could not be shown: the display is asked before anything goes on.
+    EndIfDisplayLost();
     if (shown != 0) {
         // No box could be shown (on Wayland SDL needs zenity for one; on X11
         // a font). The text still has to reach someone, and nobody may take

@@ -147,10 +147,9 @@ int main(int argc, char** argv)
     const int exitCode =
         WinMain(&sdl_backend::backend.programModule, nullptr, commandLine.data(), SW_SHOWNORMAL);
     // A program that fails may have done so because the display went: its
-    // last box's helper can die with the compositor a moment before the
-    // connection tells of it, and then looks dismissed. Failing is no hurry.
+    // last box's helper can die with the compositor and look dismissed.
     if (exitCode != 0) {
-        sdl_backend::EndIfDisplayLost(sdl_backend::lostDisplayGraceMilliseconds);
+        sdl_backend::EndIfDisplayLost();
     }
     return sdl_backend::ExitStatusAfterRequests(exitCode);
 }

@@ -152,7 +152,7 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event)
 static void TranslateQuit()
 {
     if (!TerminationRequested()) {
-        EndIfDisplayLost(lostDisplayGraceMilliseconds);
+        EndIfDisplayLost();
     }
     for (PlatformWindow* window : backend.windows) {
         PostToWindow(window, WM_CLOSE, 0, 0);

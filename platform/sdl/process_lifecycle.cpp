@@ -31,12 +31,16 @@
 // failure of its dispatch: on a dead connection it spins for ever. With the
 // window up, SDL 2 sees the failure once and posts one SDL_QUIT, which the
 // program would take for the user's close. So on Wayland a thread watches a
-// connection of its own to the same compositor: nothing is read from it or
-// sent on it, its hang-up tells that the compositor has gone. The compositor
-// closes its clients' connections in no order that can be relied on: where
-// SDL has learnt of it first, the program asks the watched connection, with
-// a short grace. On X11 Xlib tells on SDL's own connection, through the I/O
-// error handler; after a box call a round trip asks.
+// connection of its own to the same compositor: its hang-up tells that the
+// compositor has gone. The compositor closes its clients' connections in no
+// order that can be relied on, and a box's helper that dies with it can be
+// back in the program before the watched connection has hung up. So where
+// the program has seen a sign of a lost display (a box call returned, SDL's
+// SDL_QUIT or error, WinMain failing), it asks: a round trip on the watched
+// connection either comes back, and the compositor is there, or fails once
+// the compositor has gone, however long it takes to go. On X11 Xlib tells on
+// SDL's own connection, through the I/O error handler, and a round trip
+// there asks the same question.
 //
 // Only one end is ever carried out: whichever comes first decides the status,
 // and a later one (a request's deadline, the other thread's lost display)
@@ -53,11 +57,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wayland-client-core.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,8 +117,11 @@ struct ProcessLifecycle {
 
     // The watched display: published before the watcher starts.
     bool onX11 = false;
-    int watchedConnection = -1;
+    wl_display* watchedCompositor = nullptr;
     std::string watchedDisplay; // as the line that ends the program names it
+    // One round trip at a time: the program's thread asks, and so may the
+    // thread that SDL logs an error on.
+    std::mutex roundTripGuard;
 
     // Xlib's handlers: set up before SDL's video starts, so before SDL_QUIT
     // can be pushed from the request watcher (which orders them through
@@ -345,60 +351,31 @@ void OnBrokenPipe(int)
 
 // --- The display -----------------------------------------------------------
 
-// A connection to the compositor SDL talks to, made as libwayland makes it:
-// WAYLAND_DISPLAY (by default wayland-0), a path of its own or a name in
-// XDG_RUNTIME_DIR. -1 when there is none.
-int ConnectToCompositor(std::string* name)
+// The name of the compositor SDL talks to, as libwayland finds it:
+// WAYLAND_DISPLAY, by default wayland-0.
+std::string CompositorName()
 {
     const char* display = std::getenv("WAYLAND_DISPLAY");
-    *name = display != nullptr && display[0] != '\0' ? display : "wayland-0";
-    std::string path = *name;
-    if (path[0] != '/') {
-        const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
-        if (runtimeDirectory == nullptr || runtimeDirectory[0] == '\0') {
-            return -1;
-        }
-        path = std::string(runtimeDirectory) + "/" + path;
-    }
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        return -1;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connection < 0) {
-        return -1;
-    }
-    if (connect(connection, (const sockaddr*)&address, sizeof address) != 0) {
-        close(connection);
-        return -1;
-    }
-    return connection;
+    return display != nullptr && display[0] != '\0' ? display : "wayland-0";
 }
 
-// What a poll of the connection tells, within waitMilliseconds (-1: until it
-// tells something). POLLRDHUP: the display closed its end (a Unix socket also
-// reports POLLHUP). Data never wakes the poll.
-short PollConnection(int waitMilliseconds)
+// What a poll of the watched connection tells, within waitMilliseconds (-1:
+// until it tells something). POLLRDHUP: the display closed its end (a Unix
+// socket also reports POLLHUP). Data never wakes the poll.
+short PollCompositor(int waitMilliseconds)
 {
-    pollfd watched = {lifecycle.watchedConnection, POLLRDHUP, 0};
+    pollfd watched = {wl_display_get_fd(lifecycle.watchedCompositor), POLLRDHUP, 0};
     int ready;
     while ((ready = poll(&watched, 1, waitMilliseconds)) < 0 && errno == EINTR) {
     }
     return ready > 0 ? watched.revents : 0;
 }
 
-bool HungUp(short events)
-{
-    return (events & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
-
 void WatchForHangUp()
 {
     for (;;) {
-        const short events = PollConnection(-1);
-        if (HungUp(events)) {
+        const short events = PollCompositor(-1);
+        if (events & (POLLRDHUP | POLLHUP | POLLERR)) {
             EndForLostDisplay(lifecycle.watchedDisplay.c_str());
         }
         if (events & POLLNVAL) {
@@ -407,17 +384,25 @@ void WatchForHangUp()
     }
 }
 
+// Asks the compositor to answer: false once it has gone. Blocks while it is
+// there and busy, as every call SDL makes to it would.
+bool CompositorAnswers()
+{
+    std::lock_guard<std::mutex> lock(lifecycle.roundTripGuard);
+    return wl_display_roundtrip(lifecycle.watchedCompositor) >= 0;
+}
+
 // SDL's log, as SDL prints it. SDL 3 tells of a lost compositor there
-// ("Wayland display connection closed by server (fatal)"): an error is told in
-// the program's words instead when the watched connection has hung up
-// already (it is not waited for), and nothing is logged once the process is
-// ending, so that the program's line is the last.
+// ("Wayland display connection closed by server (fatal)"): after an error the
+// compositor is asked, and a lost one is told in the program's words instead;
+// nothing is logged once the process is ending, so that the program's line is
+// the last.
 void LogSdlMessage(void*, int, SDL_LogPriority priority, const char* message)
 {
     static const char* const priorities[] = {"VERBOSE", "DEBUG", "INFO",
                                              "WARN",    "ERROR", "CRITICAL"};
     if (priority >= SDL_LOG_PRIORITY_ERROR) {
-        EndIfDisplayLost(0);
+        EndIfDisplayLost();
     }
     if (lifecycle.ending.load()) {
         return;
@@ -560,21 +545,22 @@ void RemoveX11ErrorHandlersUnlessX11(const char* videoDriver)
 
 void WatchDisplayConnection(const char* videoDriver)
 {
-    if (videoDriver == nullptr || lifecycle.watchedConnection >= 0) {
+    if (videoDriver == nullptr || lifecycle.watchedCompositor != nullptr) {
         return;
     }
     if (std::strcmp(videoDriver, "x11") == 0) {
         lifecycle.onX11 = true;
         return;
     }
-    std::string name;
     if (std::strcmp(videoDriver, "wayland") == 0) {
-        lifecycle.watchedConnection = ConnectToCompositor(&name);
+        // The compositor SDL has just connected to (SDL took a
+        // WAYLAND_SOCKET it was handed, and libwayland removed it).
+        lifecycle.watchedCompositor = wl_display_connect(nullptr);
     }
-    if (lifecycle.watchedConnection < 0) {
+    if (lifecycle.watchedCompositor == nullptr) {
         return; // no display of a kind that can be lost
     }
-    lifecycle.watchedDisplay = "Wayland display " + name;
+    lifecycle.watchedDisplay = "Wayland display " + CompositorName();
     SDL_LogSetOutputFunction(LogSdlMessage, nullptr);
     std::thread(WatchForHangUp).detach();
 }
@@ -608,14 +594,14 @@ void EndForTerminationRequest()
     std::exit(ExitStatusAfterRequests(0));
 }
 
-void EndIfDisplayLost(int waitMilliseconds)
+void EndIfDisplayLost()
 {
     if (lifecycle.onX11) {
         // Xlib's handler ends the process when SDL's connection has gone.
         SyncWithX11Server();
         return;
     }
-    if (lifecycle.watchedConnection >= 0 && HungUp(PollConnection(waitMilliseconds))) {
+    if (lifecycle.watchedCompositor != nullptr && !CompositorAnswers()) {
         EndForLostDisplay(lifecycle.watchedDisplay.c_str());
     }
 }

@@ -38,12 +38,11 @@ int ExitStatusAfterRequests(int programStatus);
 
 // --- The display ---
 
-// How long a call site that has seen a sign of a lost display from SDL waits
-// for the watched connection to tell.
-const int lostDisplayGraceMilliseconds = 250;
-// Ends the process, with status 1 and one line naming the display, when the
-// display has gone; returns otherwise.
-void EndIfDisplayLost(int waitMilliseconds);
+// Asks the display whether it is still there, with a round trip, wherever
+// the program has seen a sign that it may have gone (a box's helper ended, an
+// SDL_QUIT nobody asked for): ends the process, with status 1 and one line
+// naming the display, when it has gone; returns once it answers otherwise.
+void EndIfDisplayLost();
 
 // --- X errors on SDL's connection: the one trap ---
 

@@ -849,6 +849,35 @@ def process_exists(pid):
     return os.path.exists(f"/proc/{pid}")
 
 
+def assert_ends_promptly(test, viewer, end, status, says="", helpers=0, others_first=False):
+    """Ends the viewer by end() and checks how it goes: within a second, with
+    the status given, and saying exactly says from its start; where a box's
+    helper or SDL may tell of the end first in words of their own
+    (others_first), says comes once, and last, after what the start said. The
+    helpers (a box's: SDL's forked X11 box, or zenity) it had go too."""
+    pid = viewer.viewer_pid()
+    children = child_processes(pid)
+    test.assertEqual(len(children), helpers, "the box's helper process")
+    # What the start said (newer Mesas tell of the drivers they tried) is not
+    # the end's.
+    said_before = len(viewer.stderr_so_far()) if others_first else 0
+    started = time.monotonic()
+    end()
+    code = viewer.wait_exit(5)
+    elapsed = time.monotonic() - started
+
+    said = viewer.stderr[said_before:].decode(errors="replace")
+    test.assertLess(elapsed, 1.0, said)
+    # Not a crash (timeout(1) reports a signal as 128+n).
+    test.assertEqual(code, status, said)
+    if others_first:
+        test.assertTrue(said.endswith(says) and said.count(says) == 1, said)
+    else:
+        test.assertEqual(said, says)
+    test.assertEqual([child for child in children if process_exists(child)], [],
+                     "helpers left behind")
+
+
 def start_to_window(server, dismiss=None, **viewer_options):
     """Starts the viewer, dismisses the start-up box (with Return typed into
     it, or by dismiss(viewer, box)) and returns (viewer, window) once the
