@@ -912,3 +912,31 @@ def background(server, window):
     """A pixel near the client area's top-left corner: the shell never
     reaches it, whatever its orientation."""
     return server.client_shot(window).pixel(5, 5)
+
+
+def model_box(side):
+    """A client rectangle (x, y, width, height) that holds the shell at any
+    orientation, with background around it."""
+    return side * 3 // 10, side // 20, side * 4 // 10, side * 9 // 10
+
+
+def purple_share(shot, box, step=3):
+    """The share of background pixels in a box, from every step-th pixel."""
+    x, y, width, height = box
+    seen = purple = 0
+    for yy in range(y, y + height, step):
+        for xx in range(x, x + width, step):
+            seen += 1
+            purple += shot.pixel(xx, yy) == PURPLE
+    return purple / seen
+
+
+def read_report(path):
+    """The report the state probe writes at exit where STATE_PROBE_LOG names a
+    file: {first word of a line: the rest of it}."""
+    report = {}
+    with open(path) as f:
+        for line in f:
+            key, _, rest = line.rstrip("\n").partition(" ")
+            report[key] = rest
+    return report

@@ -11,11 +11,10 @@ import os
 import signal
 import unittest
 
-from desktops import ManagedXServer, SwayCompositor, WaylandViewer
+from desktops import (ManagedXServer, SwayCompositor, WaylandViewer, start_on_wayland,
+                      start_under_window_manager)
 from harness import (STARTUP_CAPTION, Viewer, XServer, assert_ends_promptly, lost_display_line,
                      start_to_window, stop_model, wait_for)
-from test_wayland import start_on_wayland
-from test_window_manager import start_under_window_manager
 
 ENDS = [signal.SIGKILL, signal.SIGTERM]
 

@@ -9,20 +9,10 @@ import os
 import tempfile
 import unittest
 
-from harness import INPUT_STORM, XServer, start_to_window
+from harness import INPUT_STORM, XServer, read_report, start_to_window
 
 STORM_SEED = int(os.environ.get("INPUT_STORM_SEED", "0x5eed5"), 0)
 STORM_EVENTS = 100_000
-
-
-def read_report(path):
-    """The probe's report: {first word of a line: the rest of it}."""
-    report = {}
-    with open(path) as f:
-        for line in f:
-            key, _, rest = line.rstrip("\n").partition(" ")
-            report[key] = rest
-    return report
 
 
 def pairs(text, convert=int):

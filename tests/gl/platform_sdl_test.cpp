@@ -2,6 +2,7 @@
 // display with real OpenGL.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/backend.h"
@@ -275,11 +276,14 @@ TEST_F(PlatformTest, CloseRequestBecomesWmCloseAndDefaultProcessingDestroys)
     EXPECT_FALSE(win32_core::IsWindow(window));
 }
 
-// Key presses as SDL reports them, and what TranslateMessage makes of them:
-// the characters and the message kinds are those Windows gives on a US layout.
-// The events go straight to the translation, not through SDL's queue, which
-// where SDL 3 serves SDL 2 converts what is pushed.
-TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
+// A key's press and release as SDL reports them become the messages Windows
+// gives: the press, the characters TranslateMessage makes of it, the release,
+// in that order, as system keys (WM_SYS...) with Alt or F10. Which key types
+// which character is the key table's (tests/unit/keyboard_mapping_test.cpp);
+// a row here for each shape the messages take. The events go straight to the
+// translation, not through SDL's queue, which where SDL 3 serves SDL 2
+// converts what is pushed.
+TEST_F(PlatformTest, KeysBecomePressCharactersAndReleaseInOrder)
 {
     HWND window = Create();
     WithPixelFormat(window);
@@ -288,36 +292,25 @@ TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
     const Uint32 id = SDL_GetWindowID(sdl_backend::SdlWindowOf(window));
 
     struct Case {
+        const char* what;
         SDL_Keycode key;
         Uint16 mod;
         UINT press;                // WM_KEYDOWN, or WM_SYSKEYDOWN for a system key
         std::vector<WPARAM> chars; // in WM_CHAR, or WM_SYSCHAR after a system key
+        bool altDown;              // KF_ALTDOWN in the press's flags
     };
     const Case cases[] = {
-        {SDLK_f, KMOD_NONE, WM_KEYDOWN, {102}},
-        {SDLK_f, KMOD_LSHIFT, WM_KEYDOWN, {70}},
-        {SDLK_f, KMOD_CAPS, WM_KEYDOWN, {70}},
-        {SDLK_ESCAPE, KMOD_NONE, WM_KEYDOWN, {27}},
-        {SDLK_RETURN, KMOD_NONE, WM_KEYDOWN, {13}},
-        {SDLK_c, KMOD_LCTRL, WM_KEYDOWN, {3}},
-        {0xE9, KMOD_NONE, WM_KEYDOWN, {0xE9}}, // a layout's e acute
-        {0x430, KMOD_NONE, WM_KEYDOWN, {'?'}}, // Cyrillic a: not in the code page
-        {SDLK_F1, KMOD_NONE, WM_KEYDOWN, {}},
-        // Ctrl+[ types Esc, as Ctrl+\ and Ctrl+] type the next two codes.
-        {SDLK_LEFTBRACKET, KMOD_LCTRL, WM_KEYDOWN, {27}},
-        {SDLK_BACKSLASH, KMOD_LCTRL, WM_KEYDOWN, {28}},
-        {SDLK_RIGHTBRACKET, KMOD_RCTRL, WM_KEYDOWN, {29}},
-        {SDLK_RETURN, KMOD_LCTRL, WM_KEYDOWN, {10}},
-        {SDLK_TAB, KMOD_LCTRL, WM_KEYDOWN, {}},
-        // With Alt, keys are system keys: no WM_CHAR, so no key command.
-        {SDLK_f, KMOD_LALT, WM_SYSKEYDOWN, {102}},
-        {SDLK_ESCAPE, KMOD_RALT, WM_SYSKEYDOWN, {27}},
-        {SDLK_F10, KMOD_NONE, WM_SYSKEYDOWN, {}},
-        // Ctrl+Alt is AltGr: an ordinary key, here typing nothing.
-        {SDLK_f, KMOD_LCTRL | KMOD_LALT, WM_KEYDOWN, {}},
+        {"a character", SDLK_f, KMOD_NONE, WM_KEYDOWN, {102}, false},
+        // A byte above 127 arrives as itself, not sign-extended.
+        {"a character above 127", 0xE9, KMOD_NONE, WM_KEYDOWN, {0xE9}, false},
+        {"no character", SDLK_F1, KMOD_NONE, WM_KEYDOWN, {}, false},
+        {"a system key's character", SDLK_f, KMOD_LALT, WM_SYSKEYDOWN, {102}, true},
+        {"a system key without Alt", SDLK_F10, KMOD_NONE, WM_SYSKEYDOWN, {}, false},
+        // Ctrl+Alt is AltGr: an ordinary key with Alt down, here typing nothing.
+        {"AltGr", SDLK_f, KMOD_LCTRL | KMOD_LALT, WM_KEYDOWN, {}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "key " << c.key << " mod " << c.mod);
+        SCOPED_TRACE(c.what);
         seen.clear();
         SDL_Event down = {};
         down.type = SDL_KEYDOWN;
@@ -331,21 +324,19 @@ TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
         up.key.state = SDL_RELEASED;
         sdl_backend::TranslateEvent(up);
         DispatchWaiting();
-        const UINT charMessage = c.press == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-        const UINT otherCharMessage = c.press == WM_SYSKEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        std::vector<WPARAM> chars;
+
+        const bool system = c.press == WM_SYSKEYDOWN;
+        std::vector<std::pair<UINT, WPARAM>> expected = {{c.press, 0}};
+        for (WPARAM ch : c.chars) expected.emplace_back(system ? WM_SYSCHAR : WM_CHAR, ch);
+        expected.emplace_back(system ? WM_SYSKEYUP : WM_KEYUP, 0);
+        std::vector<std::pair<UINT, WPARAM>> messages; // wParam of the characters only
         for (const Seen& s : seen) {
-            if (s.message == charMessage) {
-                chars.push_back(s.wParam);
-            }
-            EXPECT_NE(s.message, otherCharMessage);
+            const bool character = s.message == WM_CHAR || s.message == WM_SYSCHAR;
+            messages.emplace_back(s.message, character ? s.wParam : 0);
         }
-        EXPECT_EQ(chars, c.chars);
+        EXPECT_EQ(messages, expected);
         ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen[0].message, c.press) << "the key press comes before its character";
-        EXPECT_EQ((HIWORD(seen[0].lParam) & KF_ALTDOWN) != 0, (c.mod & KMOD_ALT) != 0);
-        const UINT release = c.press == WM_SYSKEYDOWN ? WM_SYSKEYUP : WM_KEYUP;
-        EXPECT_EQ(seen.back().message, release) << "the characters come before the release";
+        EXPECT_EQ((HIWORD(seen[0].lParam) & KF_ALTDOWN) != 0, c.altDown);
     }
     DestroyWindow(window);
 }
