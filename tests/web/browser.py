@@ -90,9 +90,10 @@ class Picture:
 class Page:
     """A browser showing the site's page, with the program running in it."""
 
-    def __init__(self, site=None, flags=(), scale=None):
+    def __init__(self, site=None, flags=(), scale=None, viewport=None):
         self.site = site or SITE
         self.flags = list(flags)
+        self.viewport = viewport  # (width, height) in CSS pixels, exactly
         if scale is not None:
             self.flags.append(f"--force-device-scale-factor={scale}")
         self.keys_sent = 0
@@ -109,6 +110,10 @@ class Page:
             self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
             self._stack.callback(self.driver.quit)
             self.driver.set_script_timeout(TIMEOUT)
+            if self.viewport is not None:
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": self.viewport[0], "height": self.viewport[1],
+                    "deviceScaleFactor": 1, "mobile": False})
             self.driver.get(address + "index.html")
         except BaseException:
             self._stack.close()
