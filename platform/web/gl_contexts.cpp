@@ -67,7 +67,7 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE MakeContext(PlatformWindow* window)
     attributes.preserveDrawingBuffer = EM_TRUE;
     attributes.majorVersion = 1;
     attributes.minorVersion = 0;
-    return emscripten_webgl_create_context(CanvasSelector(window->canvas).c_str(), &attributes);
+    return emscripten_webgl_create_context(CanvasSelector(CanvasOf(window)).c_str(), &attributes);
 }
 
 PIXELFORMATDESCRIPTOR Describe(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context)
@@ -103,6 +103,7 @@ PIXELFORMATDESCRIPTOR Describe(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context)
 } // namespace web_backend
 
 using namespace web_backend;
+using namespace win32_core;
 
 HDC WINAPI GetDC(HWND window)
 {
@@ -132,18 +133,19 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd)
     (void)pfd;
     PlatformWindow* window = WindowOfDC(dc);
     if (window == nullptr || format != onlyFormat) return FALSE;
-    if (window->pixelFormat != 0) return TRUE; // set once per window
+    CanvasOf(window);
+    if (window->native->pixelFormat != 0) return TRUE; // set once per window
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = MakeContext(window);
     if (context <= 0) return FALSE; // no WebGL in this browser, or none for this canvas
     realized.push_back(Realized{window, context, Describe(context), nullptr, false});
-    window->pixelFormat = format;
+    window->native->pixelFormat = format;
     return TRUE;
 }
 
 int WINAPI GetPixelFormat(HDC dc)
 {
     PlatformWindow* window = WindowOfDC(dc);
-    return window != nullptr ? window->pixelFormat : 0;
+    return (window != nullptr && window->native != nullptr) ? window->native->pixelFormat : 0;
 }
 
 int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* pfd)

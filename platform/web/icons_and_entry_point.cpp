@@ -22,7 +22,6 @@ EM_JS(void, JsSetPageIcon, (const unsigned char* bytes, int size), {
 
 namespace {
 
-PlatformModule programModule = {0};
 std::vector<std::unique_ptr<PlatformIcon>> icons;
 
 } // namespace
@@ -47,7 +46,7 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
 int main()
 {
     char commandLine[] = "";
-    const int code = WinMain(&programModule, nullptr, commandLine, SW_SHOWNORMAL);
+    const int code = WinMain(win32_core::ProgramModule(), nullptr, commandLine, SW_SHOWNORMAL);
     // The page learns the end from the runtime's exit, also when the program
     // ends by exit() itself (the Error box's way out).
     std::exit(code);

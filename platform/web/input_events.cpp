@@ -2,8 +2,9 @@
 //
 // Mouse events come from the canvas alone: while the program holds the
 // capture, the pointer's capture sends them there wherever the pointer is, as
-// SetCapture does on Windows. Keys come from the page to the window that was
-// shown last, never while a box is up (the box takes them).
+// SetCapture does on Windows. Keys come from the page to the active window,
+// never while a box is up (the box takes them). Each event posted ends the
+// program's wait for input; so does the tab showing again.
 #include <emscripten/html5.h>
 
 #include "platform/web/backend.h"
@@ -11,13 +12,16 @@
 namespace web_backend {
 namespace {
 
+using namespace win32_core;
+
+POINT lastPointerOnScreen = {0, 0};
+
 // Client pixels are the screen's: CSS pixels times the device pixel ratio.
-LPARAM PointerPosition(const EmscriptenMouseEvent* event)
+POINT PointerPosition(const EmscriptenMouseEvent* event)
 {
     const double ratio = emscripten_get_device_pixel_ratio();
-    const int x = (int)(event->targetX * ratio);
-    const int y = (int)(event->targetY * ratio);
-    return MAKELPARAM((WORD)(short)x, (WORD)(short)y);
+    lastPointerOnScreen = {(LONG)(event->clientX * ratio), (LONG)(event->clientY * ratio)};
+    return {(LONG)(short)(event->targetX * ratio), (LONG)(short)(event->targetY * ratio)};
 }
 
 WPARAM MouseFlags(const EmscriptenMouseEvent* event)
@@ -49,13 +53,13 @@ EM_BOOL OnMouse(int eventType, const EmscriptenMouseEvent* event, void* userData
 {
     const HWND window = (HWND)userData;
     if (!IsWindow(window) || BoxShowing()) return EM_FALSE;
-    if (eventType == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-        PostToWindow(window, WM_MOUSEMOVE, MouseFlags(event), PointerPosition(event));
-        return EM_TRUE;
+    UINT message = WM_MOUSEMOVE;
+    if (eventType != EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        message = ButtonMessage(event->button, eventType == EMSCRIPTEN_EVENT_MOUSEDOWN);
+        if (message == 0) return EM_FALSE;
     }
-    const UINT message = ButtonMessage(event->button, eventType == EMSCRIPTEN_EVENT_MOUSEDOWN);
-    if (message == 0) return EM_FALSE;
-    PostToWindow(window, message, MouseFlags(event), PointerPosition(event));
+    PostPointerMessage(window, message, MouseFlags(event), PointerPosition(event));
+    InputCame();
     return EM_TRUE;
 }
 
@@ -111,14 +115,15 @@ std::string TypedBy(const EmscriptenKeyboardEvent* event)
         }
         return "";
     }
-    const unsigned char byte = Windows1252FromCodePoint(codePoint);
-    return byte != 0 ? std::string(1, (char)byte) : "";
+    const char byte = CodePointToCp1252((uint32_t)codePoint);
+    // A character the code page does not have types nothing.
+    return (byte != '?' || codePoint == '?') ? std::string(1, byte) : "";
 }
 
 EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* userData)
 {
     (void)userData;
-    const HWND window = InputWindow();
+    const HWND window = ActiveWindow();
     if (window == nullptr || BoxShowing()) return EM_FALSE;
     const bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
     const bool alt = event->altKey && !event->ctrlKey; // Ctrl+Alt is AltGr
@@ -132,26 +137,42 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* userDat
     } else {
         PostToWindow(window, alt ? WM_SYSKEYUP : WM_KEYUP, key, lParam);
     }
+    InputCame();
     // The browser keeps its own shortcuts (with Ctrl or Meta) and F keys.
     const bool browserKey = event->ctrlKey || event->metaKey || (key >= 0x70 && key <= 0x87);
     return browserKey ? EM_FALSE : EM_TRUE;
 }
 
+EM_BOOL OnVisibility(int eventType, const EmscriptenVisibilityChangeEvent* event, void* userData)
+{
+    (void)eventType;
+    (void)event;
+    (void)userData;
+    InputCame();
+    return EM_FALSE;
+}
+
 } // namespace
 
-void ListenToCanvas(HWND window)
+POINT LastPointerOnScreen()
 {
-    const std::string target = CanvasSelector(window->canvas);
+    return lastPointerOnScreen;
+}
+
+void ListenToCanvas(HWND window, int canvas)
+{
+    const std::string target = CanvasSelector(canvas);
     emscripten_set_mousedown_callback(target.c_str(), window, EM_FALSE, OnMouse);
     emscripten_set_mouseup_callback(target.c_str(), window, EM_FALSE, OnMouse);
     emscripten_set_mousemove_callback(target.c_str(), window, EM_FALSE, OnMouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
 }
 
-void StopListening(HWND window)
+void StopListening(int canvas)
 {
-    const std::string target = CanvasSelector(window->canvas);
+    const std::string target = CanvasSelector(canvas);
     emscripten_set_mousedown_callback(target.c_str(), nullptr, EM_FALSE, nullptr);
     emscripten_set_mouseup_callback(target.c_str(), nullptr, EM_FALSE, nullptr);
     emscripten_set_mousemove_callback(target.c_str(), nullptr, EM_FALSE, nullptr);

@@ -1,8 +1,10 @@
 // The page's half of the backend: the canvases, the box as a modal
 // <dialog>, the waits that Asyncify turns into awaits, and what the page
-// tells about the program (window.shellViewer: swaps, keys taken, whether it
-// waits for input, the boxes shown and dismissed) for whoever watches it,
-// tests included.
+// tells about the program (window.shellViewer) for whoever watches it, tests
+// included: the swaps; the input events posted, and the swaps and waits for
+// input at the last of them (a wait for input that began after an event, or
+// a frame after it, means the program has taken it); whether it waits for
+// input now; the boxes shown and dismissed.
 #include <emscripten/emscripten.h>
 
 #include "platform/web/backend.h"
@@ -20,6 +22,7 @@ EM_JS(int, JsCreateCanvas, (int width, int height), {
     canvas.id = "shell-window-" + page.canvases;
     canvas.className = "shell-window";
     canvas.hidden = true;
+    canvas.tabIndex = -1;
     document.body.appendChild(canvas);
     canvas.addEventListener("pointerdown", (event) => { page.pointerId = event.pointerId; });
     canvas.addEventListener("contextmenu", (event) => event.preventDefault());
@@ -30,6 +33,15 @@ EM_JS(int, JsCreateCanvas, (int width, int height), {
 EM_JS(void, JsResizeCanvas, (int number, int width, int height), {
     const canvas = document.getElementById("shell-window-" + number);
     if (canvas) window.shellViewer.sizeCanvas(canvas, width, height);
+});
+
+EM_JS(int, JsPageHidden, (), {
+    return document.hidden ? 1 : 0;
+});
+
+EM_JS(void, JsFocusCanvas, (int number), {
+    const canvas = document.getElementById("shell-window-" + number);
+    if (canvas) canvas.focus({preventScroll: true});
 });
 
 EM_JS(void, JsShowCanvas, (int number, int shown), {
@@ -61,14 +73,18 @@ EM_JS(void, JsCapturePointer, (int number, int captured), {
     }
 });
 
-EM_ASYNC_JS(void, JsAwaitEvent, (), {
+EM_ASYNC_JS(void, JsAwaitInput, (), {
     const page = window.shellViewer;
+    page.waits += 1;
     page.waiting = true;
     await new Promise((resolve) => { page.wake = resolve; });
 });
 
-EM_JS(void, JsWake, (), {
+EM_JS(void, JsInputCame, (), {
     const page = window.shellViewer;
+    page.inputs += 1;
+    page.swapsAtLastInput = page.swaps;
+    page.waitsAtLastInput = page.waits;
     page.waiting = false;
     if (page.wake) {
         const wake = page.wake;
@@ -89,10 +105,6 @@ EM_ASYNC_JS(void, JsShowBox, (const char* caption, const char* text, int error),
     page.boxes.push(box);
     await page.showBox(box);
     page.boxesDismissed += 1;
-});
-
-EM_JS(void, JsCountKeyTaken, (), {
-    window.shellViewer.keysTaken += 1;
 });
 // clang-format on
 
@@ -123,6 +135,16 @@ void ResizeCanvas(int canvas, int width, int height)
     JsResizeCanvas(canvas, width, height);
 }
 
+bool PageHidden()
+{
+    return JsPageHidden() != 0;
+}
+
+void FocusCanvas(int canvas)
+{
+    JsFocusCanvas(canvas);
+}
+
 void ShowCanvas(int canvas, bool shown)
 {
     JsShowCanvas(canvas, shown ? 1 : 0);
@@ -148,14 +170,14 @@ void CapturePointer(int canvas, bool captured)
     JsCapturePointer(canvas, captured ? 1 : 0);
 }
 
-void AwaitEvent()
+void AwaitInput()
 {
-    JsAwaitEvent();
+    JsAwaitInput();
 }
 
-void WakeFromEvent()
+void InputCame()
 {
-    JsWake();
+    JsInputCame();
 }
 
 void AwaitAnimationFrame()
@@ -175,19 +197,15 @@ bool BoxShowing()
     return boxShowing;
 }
 
-void CountKeyTaken()
-{
-    JsCountKeyTaken();
-}
-
 } // namespace web_backend
 
 using namespace web_backend;
+using win32_core::Cp1252ToUtf8;
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     (void)owner;
-    ShowBox(Utf8FromWindows1252(caption != nullptr ? caption : "Error"),
-            Utf8FromWindows1252(text != nullptr ? text : ""), (type & MB_ICONERROR) != 0);
+    ShowBox(Cp1252ToUtf8(caption != nullptr ? caption : "Error"),
+            Cp1252ToUtf8(text != nullptr ? text : ""), (type & MB_ICONERROR) != 0);
     return IDOK;
 }

@@ -4,7 +4,7 @@ the parity check and the bench all go through here.
 
 Each Page is a fresh browser on the site, served from 127.0.0.1 by a server
 of its own. Tests wait on the page's own signals (window.shellViewer: the
-swaps, the keys taken, whether the program waits for input, the boxes shown
+swaps, the input posted, whether the program waits for input, the boxes shown
 and dismissed, the exit code), never on time.
 """
 import base64
@@ -178,20 +178,29 @@ class Page:
         ActionChains(self.driver).send_keys(keys.get(name, name)).perform()
         self.keys_sent += 1
 
+    def _send_fence_key(self):
+        """A key that is no command (Pause); returns once the page has posted it."""
+        posted = self.js("shellViewer.inputs")
+        self.key("Pause")
+        self.wait(f"shellViewer.inputs > {posted}", "the fence key to reach the program")
+
     def sync(self):
         """Sends a key that is no command and waits until the program has
-        taken it, and so all input sent before; returns the swaps then."""
-        taken = self.js("shellViewer.keysTaken")
-        self.key("Pause")
-        self.wait(f"shellViewer.keysTaken > {taken}", "the program to take the fence key")
+        taken it, and so all input sent before: a frame drawn after the key
+        came follows its handling. For a model that spins. Returns the swaps
+        then."""
+        self._send_fence_key()
+        self.wait("shellViewer.swaps > shellViewer.swapsAtLastInput",
+                  "a frame after the fence key")
         return self.swaps()
 
     def fence(self):
-        """As sync, then waits until the program waits for input: every frame
-        it asked for is drawn. Returns the swaps then."""
-        taken = self.js("shellViewer.keysTaken")
-        self.key("Pause")
-        self.wait(f"shellViewer.keysTaken > {taken} && shellViewer.waiting",
+        """Sends a key that is no command and waits until the program has
+        taken it and waits for input: a wait that began after the last input
+        came means the queue was empty then, so everything sent before is
+        handled and every frame asked for is drawn. Returns the swaps then."""
+        self._send_fence_key()
+        self.wait("shellViewer.waiting && shellViewer.waits > shellViewer.waitsAtLastInput",
                   "the program to take the fence key and wait for input")
         return self.swaps()
 

@@ -1,35 +1,42 @@
-// The Win32 semantics the web backend stands on: window classes, windows and
-// their procedures, the thread's queue and its retrieval order, the capture's
-// state, painting. Nothing of the browser is here; the page is reached
-// through backend.h. Until platform/core/ serves every backend, the web one
-// keeps its own copy of these rules, which goes when it moves onto the core.
+// The Win32 core's rules, as the web backend needs them until it stands on
+// platform/core/ (see core_stand_in.h): window classes, windows and their
+// procedures, the thread's queue and its retrieval order, the capture,
+// painting. Nothing of the browser here: the backend is reached only through
+// the Backend* functions.
 //
 // Order of retrieval, as on Windows: queued (posted and input) messages in
 // arrival order, then the quit message, then paints.
+#include "platform/web/core_stand_in.h"
+
 #include <strings.h>
 
 #include <algorithm>
-#include <emscripten/emscripten.h>
+#include <deque>
+#include <memory>
 
-#include "platform/web/backend.h"
-
-namespace web_backend {
+namespace win32_core {
 namespace {
 
-struct Semantics {
+struct QueuedMessage {
+    MSG msg;
+    std::string chars; // Windows-1252 characters typed with this key press
+};
+
+struct CoreState {
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<PlatformWindow*> windows;
-    HWND inputWindow = nullptr;
+    HWND activeWindow = nullptr;
+    PlatformCursor arrowCursor = {32512};
     HWND captureWindow = nullptr;
     std::deque<QueuedMessage> queue;
     bool quitPosted = false;
     int quitCode = 0;
     QueuedMessage lastKeyPress = {};
     bool lastKeyPressPending = false;
-    PlatformCursor arrowCursor = {32512};
+    PlatformModule programModule = {0};
 };
 
-Semantics semantics;
+CoreState core;
 
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -38,7 +45,8 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = (DWORD)emscripten_get_now();
+    msg.time = BackendMessageTime();
+    msg.pt = BackendCursorPosition();
     return msg;
 }
 
@@ -49,15 +57,14 @@ bool IsKeyPress(UINT message)
 
 void DiscardMessagesFor(HWND window)
 {
-    auto& queue = semantics.queue;
-    for (auto it = queue.begin(); it != queue.end();) {
-        it = (it->msg.hwnd == window) ? queue.erase(it) : it + 1;
+    for (auto it = core.queue.begin(); it != core.queue.end();) {
+        it = (it->msg.hwnd == window) ? core.queue.erase(it) : it + 1;
     }
 }
 
 HWND WindowNeedingPaint()
 {
-    for (PlatformWindow* window : semantics.windows) {
+    for (PlatformWindow* window : core.windows) {
         if (window->visible && window->needsPaint) return window;
     }
     return nullptr;
@@ -65,12 +72,12 @@ HWND WindowNeedingPaint()
 
 bool NextMessage(MSG* msg)
 {
-    if (!semantics.queue.empty()) {
-        *msg = semantics.queue.front().msg;
+    if (!core.queue.empty()) {
+        *msg = core.queue.front().msg;
         return true;
     }
-    if (semantics.quitPosted) {
-        *msg = MakeMessage(nullptr, WM_QUIT, (WPARAM)semantics.quitCode, 0);
+    if (core.quitPosted) {
+        *msg = MakeMessage(nullptr, WM_QUIT, (WPARAM)core.quitCode, 0);
         return true;
     }
     if (const HWND window = WindowNeedingPaint()) {
@@ -82,61 +89,95 @@ bool NextMessage(MSG* msg)
 
 void RemoveMessage(const MSG& msg)
 {
-    if (!semantics.queue.empty()) {
-        semantics.lastKeyPressPending = IsKeyPress(semantics.queue.front().msg.message);
-        if (semantics.lastKeyPressPending) {
-            semantics.lastKeyPress = semantics.queue.front();
-            CountKeyTaken();
-        }
-        semantics.queue.pop_front();
+    if (!core.queue.empty()) {
+        core.lastKeyPressPending = IsKeyPress(core.queue.front().msg.message);
+        if (core.lastKeyPressPending) core.lastKeyPress = core.queue.front();
+        core.queue.pop_front();
     } else if (msg.message == WM_QUIT) {
-        semantics.quitPosted = false;
+        core.quitPosted = false;
     }
     // A paint stays until BeginPaint validates the window.
 }
 
 bool TranslateKeyPress(const MSG& msg)
 {
-    const QueuedMessage& last = semantics.lastKeyPress;
-    if (!semantics.lastKeyPressPending || !IsKeyPress(msg.message) || msg.hwnd != last.msg.hwnd ||
+    const QueuedMessage& last = core.lastKeyPress;
+    if (!core.lastKeyPressPending || !IsKeyPress(msg.message) || msg.hwnd != last.msg.hwnd ||
         msg.time != last.msg.time || msg.lParam != last.msg.lParam) {
         return false;
     }
-    semantics.lastKeyPressPending = false;
+    core.lastKeyPressPending = false;
     const std::string& chars = last.chars;
     const UINT charMessage = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // The characters come next, before anything queued after the key.
     for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
-        semantics.queue.push_front(QueuedMessage{
+        core.queue.push_front(QueuedMessage{
             MakeMessage(msg.hwnd, charMessage, (WPARAM)(unsigned char)*it, msg.lParam), {}});
     }
     return !chars.empty();
+}
+
+// True when the program shows windows and the platform shows none of them.
+bool ShownWindowsAllOutOfSight()
+{
+    bool anyShown = false;
+    for (PlatformWindow* window : core.windows) {
+        if (!window->visible) continue;
+        anyShown = true;
+        if (!BackendWindowOutOfSight(window)) return false;
+    }
+    return anyShown;
+}
+
+bool Peek(MSG* msg, bool remove)
+{
+    BackendPumpEvents();
+    while (!NextMessage(msg)) {
+        // Nobody can see a frame drawn now: wait for the next event instead
+        // of sending the idle loop round drawing frames for nobody.
+        if (!ShownWindowsAllOutOfSight() || BackendWaitForEvent() < 0) return false;
+        BackendPumpEvents();
+    }
+    if (remove) RemoveMessage(*msg);
+    return true;
+}
+
+// 0x80..0x9F; the five unassigned bytes map to the C1 controls of the same
+// value, as Windows does.
+const uint16_t highControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& out, uint32_t code)
+{
+    if (code < 0x80) {
+        out += (char)code;
+    } else if (code < 0x800) {
+        out += (char)(0xC0 | (code >> 6));
+        out += (char)(0x80 | (code & 0x3F));
+    } else {
+        out += (char)(0xE0 | (code >> 12));
+        out += (char)(0x80 | ((code >> 6) & 0x3F));
+        out += (char)(0x80 | (code & 0x3F));
+    }
 }
 
 } // namespace
 
 bool IsWindow(HWND window)
 {
-    const auto& all = semantics.windows;
+    const auto& all = core.windows;
     return window != nullptr && std::find(all.begin(), all.end(), window) != all.end();
 }
 
 PlatformWindow* WindowOfDC(HDC dc)
 {
-    for (PlatformWindow* window : semantics.windows) {
+    for (PlatformWindow* window : core.windows) {
         if (&window->dc == dc) return window;
     }
     return nullptr;
-}
-
-HWND InputWindow()
-{
-    return IsWindow(semantics.inputWindow) ? semantics.inputWindow : nullptr;
-}
-
-HWND CaptureWindow()
-{
-    return IsWindow(semantics.captureWindow) ? semantics.captureWindow : nullptr;
 }
 
 LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -145,16 +186,54 @@ LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return window->windowClass->info.lpfnWndProc(window, message, wParam, lParam);
 }
 
-void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string typed)
+HWND ActiveWindow()
 {
-    semantics.queue.push_back(
-        QueuedMessage{MakeMessage(window, message, wParam, lParam), std::move(typed)});
-    WakeFromEvent();
+    return IsWindow(core.activeWindow) ? core.activeWindow : nullptr;
 }
 
-} // namespace web_backend
+void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string typed)
+{
+    core.queue.push_back(
+        QueuedMessage{MakeMessage(window, message, wParam, lParam), std::move(typed)});
+}
 
-using namespace web_backend;
+HWND CaptureWindow()
+{
+    return IsWindow(core.captureWindow) ? core.captureWindow : nullptr;
+}
+
+void PostPointerMessage(HWND window, UINT message, WPARAM keys, POINT at)
+{
+    PostToWindow(window, message, keys, MAKELPARAM(at.x, at.y));
+}
+
+std::string Cp1252ToUtf8(const char* text)
+{
+    std::string out;
+    if (text == nullptr) return out;
+    for (const unsigned char* p = (const unsigned char*)text; *p != 0; ++p) {
+        AppendUtf8(out, (*p >= 0x80 && *p < 0xA0) ? highControls[*p - 0x80] : *p);
+    }
+    return out;
+}
+
+char CodePointToCp1252(uint32_t code)
+{
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return (char)code;
+    for (int i = 0; i < 32; ++i) {
+        if (highControls[i] == code) return (char)(0x80 + i);
+    }
+    return '?'; // not in the code page
+}
+
+HINSTANCE ProgramModule()
+{
+    return &core.programModule;
+}
+
+} // namespace win32_core
+
+using namespace win32_core;
 
 WORD WINAPI RegisterClassA(const WNDCLASSA* wndClass)
 {
@@ -162,40 +241,36 @@ WORD WINAPI RegisterClassA(const WNDCLASSA* wndClass)
         wndClass->lpfnWndProc == nullptr) {
         return 0;
     }
-    for (const auto& existing : semantics.classes) {
+    for (const auto& existing : core.classes) {
         if (strcasecmp(existing->name.c_str(), wndClass->lpszClassName) == 0) return 0;
     }
     auto windowClass = std::make_unique<WindowClass>();
     windowClass->name = wndClass->lpszClassName;
     windowClass->info = *wndClass;
     windowClass->info.lpszClassName = windowClass->name.c_str();
-    semantics.classes.push_back(std::move(windowClass));
-    return (WORD)semantics.classes.size();
+    core.classes.push_back(std::move(windowClass));
+    return (WORD)core.classes.size();
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
     // The system's arrow is the one cursor there is.
-    if (instance == nullptr && name == IDC_ARROW) return &semantics.arrowCursor;
+    if (instance == nullptr && name == IDC_ARROW) return &core.arrowCursor;
     return nullptr;
 }
 
-// Windows are top-level canvases; x and y mean nothing in a page, which
-// holds its canvas at the top left.
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                             int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param)
 {
     (void)exStyle;
-    (void)x;
-    (void)y;
     (void)parent;
     (void)menu;
     (void)instance;
     (void)param;
     if (className == nullptr) return nullptr;
     const WindowClass* windowClass = nullptr;
-    for (const auto& candidate : semantics.classes) {
+    for (const auto& candidate : core.classes) {
         if (strcasecmp(candidate->name.c_str(), className) == 0) windowClass = candidate.get();
     }
     if (windowClass == nullptr) return nullptr;
@@ -204,12 +279,13 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     window->windowClass = windowClass;
     window->title = windowName != nullptr ? windowName : "";
     window->style = style;
+    window->x = x;
+    window->y = y;
     window->width = std::max(width, 1);
     window->height = std::max(height, 1);
     window->dc.window = window;
-    window->canvas = CreateCanvas(window->width, window->height);
-    semantics.windows.push_back(window);
-    ListenToCanvas(window);
+    // The native window comes later: with its pixel format, or when shown.
+    core.windows.push_back(window);
 
     if (SendToWindow(window, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(window);
@@ -224,16 +300,23 @@ BOOL WINAPI ShowWindow(HWND window, int cmdShow)
     if (!IsWindow(window)) return FALSE;
     const BOOL wasVisible = window->visible ? TRUE : FALSE;
     if (cmdShow == SW_HIDE) {
-        ShowCanvas(window->canvas, false);
+        BackendHideWindow(window);
         window->visible = false;
         return wasVisible;
     }
-    ShowCanvas(window->canvas, true);
-    SetPageTitle(Utf8FromWindows1252(window->title.c_str()));
+    if (!BackendShowWindow(window)) return wasVisible;
     window->visible = true;
     window->needsPaint = true;
-    semantics.inputWindow = window;
-    if (!wasVisible) SendToWindow(window, WM_SIZE, 0, MAKELPARAM(window->width, window->height));
+    core.activeWindow = window;
+    BackendFocusWindow(window);
+    if (!window->shownOnce) {
+        // A window learns its size when it is first shown.
+        window->shownOnce = true;
+        int width = 0;
+        int height = 0;
+        BackendClientSize(window, &width, &height);
+        SendToWindow(window, WM_SIZE, 0, MAKELPARAM(width, height));
+    }
     return wasVisible;
 }
 
@@ -246,43 +329,54 @@ BOOL WINAPI UpdateWindow(HWND window)
 
 BOOL WINAPI DestroyWindow(HWND window)
 {
-    if (!IsWindow(window)) return FALSE;
-    if (semantics.captureWindow == window) ReleaseCapture();
+    if (!IsWindow(window) || window->destroying) return FALSE;
+    window->destroying = true;
+    if (core.captureWindow == window) ReleaseCapture();
     if (window->visible) {
-        ShowCanvas(window->canvas, false);
+        BackendHideWindow(window);
         window->visible = false;
     }
     SendToWindow(window, WM_DESTROY, 0, 0);
 
     DiscardMessagesFor(window);
-    StopListening(window);
-    auto& all = semantics.windows;
+    auto& all = core.windows;
     all.erase(std::remove(all.begin(), all.end(), window), all.end());
-    if (semantics.inputWindow == window) semantics.inputWindow = nullptr;
-    RemoveCanvas(window->canvas);
+    if (core.activeWindow == window) core.activeWindow = nullptr;
+    BackendDestroyWindow(window);
     delete window;
     return TRUE;
 }
 
-// The canvas keeps its place at the top left; a new size is the canvas's.
 BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
-    (void)insertAfter;
-    (void)x;
-    (void)y;
+    (void)insertAfter; // any place in the z order is taken as HWND_TOP: the window is raised
     if (!IsWindow(window)) return FALSE;
+    if (!(flags & SWP_NOMOVE)) {
+        window->x = x;
+        window->y = y;
+        BackendMoveWindow(window, x, y);
+    }
+    bool resized = false;
     if (!(flags & SWP_NOSIZE)) {
+        int width = 0;
+        int height = 0;
+        BackendClientSize(window, &width, &height);
         cx = std::max(cx, 1);
         cy = std::max(cy, 1);
+        window->width = cx;
+        window->height = cy;
         // Only a size that really changed is news, else the handler that
         // forces its size would be re-entered for ever.
-        if (cx != window->width || cy != window->height) {
-            window->width = cx;
-            window->height = cy;
-            ResizeCanvas(window->canvas, cx, cy);
-            window->needsPaint = window->visible;
-            SendToWindow(window, WM_SIZE, 0, MAKELPARAM(cx, cy));
+        if (cx != width || cy != height) {
+            BackendSizeWindow(window, cx, cy);
+            BackendClientSize(window, &cx, &cy);
+            resized = cx != width || cy != height;
         }
+    }
+    if (!(flags & SWP_NOZORDER) && window->visible) BackendRaiseWindow(window);
+    if (resized) {
+        window->needsPaint = window->visible;
+        SendToWindow(window, WM_SIZE, 0, MAKELPARAM(cx, cy));
     }
     return TRUE;
 }
@@ -335,29 +429,17 @@ HWND WINAPI SetCapture(HWND window)
 {
     const HWND previous = CaptureWindow();
     if (!IsWindow(window)) return previous;
-    if (previous != nullptr && previous != window) CapturePointer(previous->canvas, false);
-    semantics.captureWindow = window;
-    CapturePointer(window->canvas, true);
+    if (previous != nullptr && previous != window) BackendHoldPointer(previous, false);
+    core.captureWindow = window;
+    BackendHoldPointer(window, true);
     return previous;
 }
 
 BOOL WINAPI ReleaseCapture(void)
 {
-    if (const HWND window = CaptureWindow()) CapturePointer(window->canvas, false);
-    semantics.captureWindow = nullptr;
+    if (const HWND window = CaptureWindow()) BackendHoldPointer(window, false);
+    core.captureWindow = nullptr;
     return TRUE;
-}
-
-int WINAPI GetSystemMetrics(int index)
-{
-    switch (index) {
-    case SM_CXSCREEN:
-        return ViewportWidth();
-    case SM_CYSCREEN:
-        return ViewportHeight();
-    default:
-        return 0;
-    }
 }
 
 BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg)
@@ -366,9 +448,8 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
     (void)window;
     (void)filterMin;
     (void)filterMax;
-    if (msg == nullptr || !NextMessage(msg)) return FALSE;
-    if (removeMsg & PM_REMOVE) RemoveMessage(*msg);
-    return TRUE;
+    if (msg == nullptr) return FALSE;
+    return Peek(msg, (removeMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL WINAPI GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax)
@@ -377,10 +458,11 @@ BOOL WINAPI GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax)
     (void)filterMin;
     (void)filterMax;
     if (msg == nullptr) return -1;
-    // Nothing runs while nothing comes: the page wakes the program with input.
-    while (!NextMessage(msg)) AwaitEvent();
-    RemoveMessage(*msg);
-    return msg->message == WM_QUIT ? 0 : 1;
+    for (;;) {
+        if (Peek(msg, true)) return msg->message == WM_QUIT ? 0 : 1;
+        // Nothing runs while nothing comes.
+        if (BackendWaitForEvent() < 0) return -1;
+    }
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg)
@@ -396,6 +478,6 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg)
 
 void WINAPI PostQuitMessage(int exitCode)
 {
-    semantics.quitPosted = true;
-    semantics.quitCode = exitCode;
+    core.quitPosted = true;
+    core.quitCode = exitCode;
 }
