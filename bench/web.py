@@ -50,10 +50,16 @@ def descendants(pid):
 
 
 def kind(pid):
+    """The kind of a Chromium process, from its --type; None for others
+    (chromedriver). Chromium's children rewrite their command line into one
+    string."""
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as f:
-            arguments = f.read().split(b"\0")
+            arguments = f.read().replace(b"\0", b" ").split()
     except OSError:
+        return None
+    name = os.path.basename(arguments[0]) if arguments else b""
+    if b"chrom" not in name or name.startswith(b"chromedriver"):
         return None
     for argument in arguments:
         if argument.startswith(b"--type="):
@@ -86,9 +92,12 @@ def web_run(site, seconds, warmup):
         side = page.canvas()["width"]
         page.wait_swaps(warmup, "the warm-up frames")
         driver_pid = page.driver.service.process.pid
-        before, swaps0, t0 = chromium_ticks(driver_pid), page.swaps(), page.js("performance.now()")
+        def reading():
+            return (chromium_ticks(driver_pid),
+                    *page.js("[shellViewer.swaps, performance.now(), shellViewer.frameMilliseconds]"))
+        before, swaps0, t0, busy0 = reading()
         time.sleep(seconds)
-        after, swaps1, t1 = chromium_ticks(driver_pid), page.swaps(), page.js("performance.now()")
+        after, swaps1, t1, busy1 = reading()
         frames = swaps1 - swaps0
         spent = {k: 1000.0 * (after.get(k, 0) - before.get(k, 0)) / CLOCK_TICKS / frames
                  for k in after}
@@ -100,6 +109,7 @@ def web_run(site, seconds, warmup):
         idle1, idle_swaps1 = chromium_ticks(driver_pid), page.swaps()
         idle = 100.0 * (sum(idle1.values()) - sum(idle0.values())) / CLOCK_TICKS / 5.0
         return {"side": side, "fps": frames / ((t1 - t0) / 1000.0), "spent": spent,
+                "page_thread": (busy1 - busy0) / frames,
                 "idle_cpu": idle, "idle_frames": idle_swaps1 - idle_swaps0}
 
 
@@ -135,6 +145,8 @@ def main():
              "browser": "browser (compositing, the rest)"}
     for name, spent in sorted(web["spent"].items(), key=lambda item: -item[1]):
         print(f"  {names.get(name, name):40} {spent:7.2f}")
+    print(f"  of the renderer's: the page's thread from animation frame to swap "
+          f"(the program's WebAssembly, its WebGL calls) {web['page_thread']:.2f}")
     print(f"Frames while idle for 5 s: Linux {linux['idle_frames']}, web {web['idle_frames']}")
     for note in linux["notes"]:
         print("Note:", note)

@@ -1,7 +1,8 @@
 // The page's half of the backend: the canvases, the box as a modal
 // <dialog>, the waits that Asyncify turns into awaits, and what the page
 // tells about the program (window.shellViewer) for whoever watches it, tests
-// included: the swaps; the input events posted, and the swaps and waits for
+// included: the swaps, and the time the page's thread spent on frames (from
+// the animation frame that started one to its swap); the input events posted, and the swaps and waits for
 // input at the last of them (a wait for input that began after an event, or
 // a frame after it, means the program has taken it); whether it waits for
 // input now; the boxes shown and dismissed.
@@ -96,7 +97,10 @@ EM_JS(void, JsInputCame, (), {
 EM_ASYNC_JS(void, JsAwaitAnimationFrame, (), {
     const page = window.shellViewer;
     page.swaps += 1;
+    const handed = performance.now();
+    if (page.resumed !== undefined) page.frameMilliseconds += handed - page.resumed;
     await new Promise((resolve) => requestAnimationFrame(resolve));
+    page.resumed = performance.now();
 });
 
 EM_ASYNC_JS(void, JsShowBox, (const char* caption, const char* text, int error), {

@@ -7,6 +7,7 @@
 // points of this module.
 #include <webgl/webgl1.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +16,11 @@
 namespace webgl_subset {
 namespace {
 
+// The products of light and material colours are the same for every vertex
+// and come worked out, as Mesa works them out: per side, what does not depend
+// on the normal (emission, the scene's and the lights' ambient), and each
+// light's diffuse and specular. A directional light's direction and half
+// vector come normalised. Each light lights the side its direction is on.
 const char vertexShader[] = R"(
 attribute vec3 aPosition;
 attribute vec3 aNormal;
@@ -28,36 +34,24 @@ uniform bool uEdges;
 uniform bool uLighting;
 uniform bool uTwoSided;
 uniform vec4 uColor;
-uniform vec4 uSceneAmbient;
 uniform float uLightOn[8];
-uniform vec4 uLightAmbient[8];
-uniform vec4 uLightDiffuse[8];
-uniform vec4 uLightSpecular[8];
 uniform vec4 uLightPosition[8];
-uniform vec4 uMaterial[10];
+uniform vec3 uLightHalf[8];
+uniform vec3 uFrontDiffuse[8];
+uniform vec3 uFrontSpecular[8];
+uniform vec3 uBackDiffuse[8];
+uniform vec3 uBackSpecular[8];
+uniform vec4 uFrontBase;
+uniform vec4 uBackBase;
 uniform float uShininess[2];
 varying vec4 vFront;
 varying vec4 vBack;
 varying vec4 vEye;
 varying float vEdgeFront;
 
-vec4 Shade(vec3 n, vec3 eye, vec4 ma, vec4 md, vec4 ms, vec4 me, float shininess)
+float Specular(float nh, float shininess)
 {
-    vec3 c = me.rgb + ma.rgb * uSceneAmbient.rgb;
-    for (int i = 0; i < 8; ++i) {
-        if (uLightOn[i] < 0.5) continue;
-        vec4 p = uLightPosition[i];
-        vec3 l = p.w == 0.0 ? normalize(p.xyz) : normalize(p.xyz / p.w - eye);
-        float nl = dot(n, l);
-        c += ma.rgb * uLightAmbient[i].rgb;
-        if (nl > 0.0) {
-            c += nl * md.rgb * uLightDiffuse[i].rgb;
-            float nh = max(dot(n, normalize(l + vec3(0.0, 0.0, 1.0))), 0.0);
-            float f = shininess == 0.0 ? 1.0 : pow(nh, shininess);
-            c += f * ms.rgb * uLightSpecular[i].rgb;
-        }
-    }
-    return vec4(clamp(c, 0.0, 1.0), clamp(md.a, 0.0, 1.0));
+    return shininess == 0.0 ? 1.0 : pow(max(nh, 0.0), shininess);
 }
 
 vec2 WindowCorner(vec3 corner)
@@ -73,11 +67,28 @@ void main()
     if (uLighting) {
         vec3 n = uNormalMatrix * aNormal;
         vec3 eye = vEye.xyz / vEye.w;
-        vFront = Shade(n, eye, uMaterial[0], uMaterial[1], uMaterial[2], uMaterial[3],
-                       uShininess[0]);
-        vBack = uTwoSided ? Shade(-n, eye, uMaterial[5], uMaterial[6], uMaterial[7],
-                                  uMaterial[8], uShininess[1])
-                          : vFront;
+        vec3 front = uFrontBase.rgb;
+        vec3 back = uBackBase.rgb;
+        for (int i = 0; i < 8; ++i) {
+            if (uLightOn[i] < 0.5) continue;
+            vec4 p = uLightPosition[i];
+            vec3 l = p.xyz;
+            vec3 h = uLightHalf[i];
+            if (p.w != 0.0) {
+                l = normalize(p.xyz / p.w - eye);
+                h = normalize(l + vec3(0.0, 0.0, 1.0));
+            }
+            float nl = dot(n, l);
+            float nh = dot(n, h);
+            if (nl > 0.0) {
+                front += nl * uFrontDiffuse[i] + Specular(nh, uShininess[0]) * uFrontSpecular[i];
+            } else if (nl < 0.0) {
+                back -= nl * uBackDiffuse[i];
+                back += Specular(-nh, uShininess[1]) * uBackSpecular[i];
+            }
+        }
+        vFront = vec4(clamp(front, 0.0, 1.0), uFrontBase.a);
+        vBack = uTwoSided ? vec4(clamp(back, 0.0, 1.0), uBackBase.a) : vFront;
     } else {
         vFront = uColor;
         vBack = uColor;
@@ -184,38 +195,58 @@ void LoadState(bool edges)
     SetBool("uLighting", s.lighting);
     SetBool("uTwoSided", s.twoSided);
     emscripten_glUniform4fv(Location("uColor"), 1, s.currentColor);
-    emscripten_glUniform4fv(Location("uSceneAmbient"), 1, s.sceneAmbient.data());
 
     float on[lightCount];
-    float ambient[lightCount][4], diffuse[lightCount][4], specular[lightCount][4];
     float position[lightCount][4];
+    float half[lightCount][3];
+    float diffuse[2][lightCount][3];
+    float specular[2][lightCount][3];
+    float base[2][4];
+    const Material* sides[2] = {&s.front, &s.back};
+    for (int side = 0; side < 2; ++side) {
+        const Material& m = *sides[side];
+        for (int k = 0; k < 3; ++k) {
+            base[side][k] = m.emission[k] + m.ambient[k] * s.sceneAmbient[k];
+        }
+        base[side][3] = m.diffuse[3] < 0 ? 0 : (m.diffuse[3] > 1 ? 1 : m.diffuse[3]);
+    }
     for (int i = 0; i < lightCount; ++i) {
         const Light& light = s.lights[i];
         on[i] = light.enabled ? 1.0f : 0.0f;
-        for (int k = 0; k < 4; ++k) {
-            ambient[i][k] = light.ambient[k];
-            diffuse[i][k] = light.diffuse[k];
-            specular[i][k] = light.specular[k];
-            position[i][k] = light.eyePosition[k];
+        Vector4 p = light.eyePosition;
+        float h[3] = {0, 0, 1};
+        if (p[3] == 0) {
+            // A direction: normalised once, with its half vector.
+            const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            if (length > 0) {
+                for (int k = 0; k < 3; ++k) p[k] /= length;
+            }
+            for (int k = 0; k < 3; ++k) h[k] = p[k] + (k == 2 ? 1.0f : 0.0f);
+            const float halfLength = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+            if (halfLength > 0) {
+                for (int k = 0; k < 3; ++k) h[k] /= halfLength;
+            }
+        }
+        for (int k = 0; k < 4; ++k) position[i][k] = p[k];
+        for (int k = 0; k < 3; ++k) half[i][k] = h[k];
+        for (int side = 0; side < 2; ++side) {
+            const Material& m = *sides[side];
+            for (int k = 0; k < 3; ++k) {
+                diffuse[side][i][k] = light.diffuse[k] * m.diffuse[k];
+                specular[side][i][k] = light.specular[k] * m.specular[k];
+                if (light.enabled) base[side][k] += light.ambient[k] * m.ambient[k];
+            }
         }
     }
     emscripten_glUniform1fv(Location("uLightOn"), lightCount, on);
-    emscripten_glUniform4fv(Location("uLightAmbient"), lightCount, &ambient[0][0]);
-    emscripten_glUniform4fv(Location("uLightDiffuse"), lightCount, &diffuse[0][0]);
-    emscripten_glUniform4fv(Location("uLightSpecular"), lightCount, &specular[0][0]);
     emscripten_glUniform4fv(Location("uLightPosition"), lightCount, &position[0][0]);
-
-    float material[10][4];
-    const Material* sides[2] = {&s.front, &s.back};
-    for (int side = 0; side < 2; ++side) {
-        const Vector4* parts[4] = {&sides[side]->ambient, &sides[side]->diffuse,
-                                   &sides[side]->specular, &sides[side]->emission};
-        for (int part = 0; part < 4; ++part) {
-            for (int k = 0; k < 4; ++k) material[5 * side + part][k] = (*parts[part])[k];
-        }
-        for (int k = 0; k < 4; ++k) material[5 * side + 4][k] = 0;
-    }
-    emscripten_glUniform4fv(Location("uMaterial"), 10, &material[0][0]);
+    emscripten_glUniform3fv(Location("uLightHalf"), lightCount, &half[0][0]);
+    emscripten_glUniform3fv(Location("uFrontDiffuse"), lightCount, &diffuse[0][0][0]);
+    emscripten_glUniform3fv(Location("uFrontSpecular"), lightCount, &specular[0][0][0]);
+    emscripten_glUniform3fv(Location("uBackDiffuse"), lightCount, &diffuse[1][0][0]);
+    emscripten_glUniform3fv(Location("uBackSpecular"), lightCount, &specular[1][0][0]);
+    emscripten_glUniform4fv(Location("uFrontBase"), 1, base[0]);
+    emscripten_glUniform4fv(Location("uBackBase"), 1, base[1]);
     const float shininess[2] = {s.front.shininess, s.back.shininess};
     emscripten_glUniform1fv(Location("uShininess"), 2, shininess);
 
