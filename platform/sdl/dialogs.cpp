@@ -5,13 +5,14 @@
 #include "platform/sdl/process_lifecycle.h"
 
 using namespace sdl_backend;
+using namespace win32_core;
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     const std::string message = Cp1252ToUtf8(text);
     const std::string title = Cp1252ToUtf8(caption != nullptr ? caption : "Error");
     const Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : 0;
-    SDL_Window* parent = IsWindow(owner) ? owner->sdl : nullptr; // may not exist yet
+    SDL_Window* parent = IsWindow(owner) ? SdlWindowOf(owner) : nullptr; // may not exist yet
 
     // A termination request ends the process instead: before the box, and
     // while it is up (the box's helper is then killed, and the call returns).

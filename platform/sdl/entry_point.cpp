@@ -145,7 +145,7 @@ int main(int argc, char** argv)
         commandLine += argv[i];
     }
     const int exitCode =
-        WinMain(&sdl_backend::backend.programModule, nullptr, commandLine.data(), SW_SHOWNORMAL);
+        WinMain(win32_core::ProgramModule(), nullptr, commandLine.data(), SW_SHOWNORMAL);
     // A program that fails may have done so because the display went: its
     // last box's helper can die with the compositor and look dismissed.
     if (exitCode != 0) {

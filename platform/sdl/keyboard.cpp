@@ -6,6 +6,8 @@
 
 namespace sdl_backend {
 
+using win32_core::CodePointToCp1252;
+
 WPARAM VirtualKey(SDL_Keycode key)
 {
     if (key >= SDLK_a && key <= SDLK_z) {

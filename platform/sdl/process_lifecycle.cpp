@@ -26,21 +26,22 @@
 // The program's own thread cannot be relied on to learn of a lost display.
 // While a box is up it waits for the box's helper, which dies with the
 // display; the box call then returns as if the box had been dismissed, and
-// the program goes on to show its window. SDL 2's Wayland driver waits for
-// the compositor's first configure of a new window in a loop that ignores the
+// the program goes on to show its window (on X11 SDL first tries zenity,
+// which takes its time to fail). SDL 2's Wayland driver waits for the
+// compositor's first configure of a new window in a loop that ignores the
 // failure of its dispatch: on a dead connection it spins for ever. With the
 // window up, SDL 2 sees the failure once and posts one SDL_QUIT, which the
-// program would take for the user's close. So on Wayland a thread watches a
-// connection of its own to the same compositor: its hang-up tells that the
-// compositor has gone. The compositor closes its clients' connections in no
-// order that can be relied on, and a box's helper that dies with it can be
-// back in the program before the watched connection has hung up. So where
-// the program has seen a sign of a lost display (a box call returned, SDL's
-// SDL_QUIT or error, WinMain failing), it asks: a round trip on the watched
-// connection either comes back, and the compositor is there, or fails once
-// the compositor has gone, however long it takes to go. On X11 Xlib tells on
-// SDL's own connection, through the I/O error handler, and a round trip
-// there asks the same question.
+// program would take for the user's close. So a thread watches a connection
+// of its own to the same X server or compositor: its hang-up tells that the
+// display has gone. A display closes its clients' connections in no order
+// that can be relied on, and a box's helper that dies with it can be back in
+// the program before the watched connection has hung up. So where the
+// program has seen a sign of a lost display (a box call returned, SDL's
+// SDL_QUIT or error, WinMain failing), it asks: a round trip, on the watched
+// connection to a compositor, on SDL's own to an X server, either comes
+// back, and the display is there, or fails once it has gone, however long it
+// takes to go. On X11 Xlib tells of the failure on SDL's connection through
+// the I/O error handler, also when SDL itself reads it.
 //
 // Only one end is ever carried out: whichever comes first decides the status,
 // and a later one (a request's deadline, the other thread's lost display)
@@ -117,8 +118,10 @@ struct ProcessLifecycle {
 
     // The watched display: published before the watcher starts.
     bool onX11 = false;
-    wl_display* watchedCompositor = nullptr;
-    std::string watchedDisplay; // as the line that ends the program names it
+    int watchedConnection = -1;
+    wl_display* watchedCompositor = nullptr; // on Wayland
+    Display* watchedServer = nullptr;        // on X11
+    std::string watchedDisplay;              // as the line that ends the program names it
     // One round trip at a time: the program's thread asks, and so may the
     // thread that SDL logs an error on.
     std::mutex roundTripGuard;
@@ -181,11 +184,24 @@ pid_t ParentOf(pid_t pid)
 // The process's children, as the kernel lists them for each of its threads
 // (SDL forks a box's helper from the thread that shows the box). SDL names no
 // helper it starts, and those are the only children there are.
+// Said once: a box's helper that cannot be found outlives a request to end.
+void SayChildrenUnlisted()
+{
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+        dprintf(STDERR_FILENO,
+                "%s: cannot list the process's children in /proc/self/task (%s): a message "
+                "box's helper may outlive the program\n",
+                platformProgramName, std::strerror(errno));
+    }
+}
+
 std::vector<pid_t> Children()
 {
     std::vector<pid_t> children;
     DIR* threads = opendir("/proc/self/task");
     if (threads == nullptr) {
+        SayChildrenUnlisted();
         return children;
     }
     while (const dirent* entry = readdir(threads)) {
@@ -196,6 +212,9 @@ std::vector<pid_t> Children()
         std::snprintf(path, sizeof path, "/proc/self/task/%s/children", entry->d_name);
         FILE* list = std::fopen(path, "re");
         if (list == nullptr) {
+            if (errno != ENOENT) { // not a thread that has just ended
+                SayChildrenUnlisted();
+            }
             continue;
         }
         int pid = 0;
@@ -362,9 +381,9 @@ std::string CompositorName()
 // What a poll of the watched connection tells, within waitMilliseconds (-1:
 // until it tells something). POLLRDHUP: the display closed its end (a Unix
 // socket also reports POLLHUP). Data never wakes the poll.
-short PollCompositor(int waitMilliseconds)
+short PollWatchedConnection(int waitMilliseconds)
 {
-    pollfd watched = {wl_display_get_fd(lifecycle.watchedCompositor), POLLRDHUP, 0};
+    pollfd watched = {lifecycle.watchedConnection, POLLRDHUP, 0};
     int ready;
     while ((ready = poll(&watched, 1, waitMilliseconds)) < 0 && errno == EINTR) {
     }
@@ -374,7 +393,7 @@ short PollCompositor(int waitMilliseconds)
 void WatchForHangUp()
 {
     for (;;) {
-        const short events = PollCompositor(-1);
+        const short events = PollWatchedConnection(-1);
         if (events & (POLLRDHUP | POLLHUP | POLLERR)) {
             EndForLostDisplay(lifecycle.watchedDisplay.c_str());
         }
@@ -545,23 +564,39 @@ void RemoveX11ErrorHandlersUnlessX11(const char* videoDriver)
 
 void WatchDisplayConnection(const char* videoDriver)
 {
-    if (videoDriver == nullptr || lifecycle.watchedCompositor != nullptr) {
+    if (videoDriver == nullptr || lifecycle.watchedConnection >= 0) {
         return;
     }
     if (std::strcmp(videoDriver, "x11") == 0) {
         lifecycle.onX11 = true;
-        return;
-    }
-    if (std::strcmp(videoDriver, "wayland") == 0) {
+        // The server SDL has just connected to. While a box is up nothing
+        // reads SDL's own connection, and SDL, its box's helper gone with
+        // the server, goes on to start zenity on a display that is not there.
+        lifecycle.watchedServer = XOpenDisplay(nullptr);
+        if (lifecycle.watchedServer == nullptr) {
+            return; // gone already: SDL's connection tells
+        }
+        lifecycle.watchedConnection = ConnectionNumber(lifecycle.watchedServer);
+        lifecycle.watchedDisplay = std::string("display ") + DisplayString(lifecycle.watchedServer);
+    } else if (std::strcmp(videoDriver, "wayland") == 0) {
         // The compositor SDL has just connected to (SDL took a
         // WAYLAND_SOCKET it was handed, and libwayland removed it).
         lifecycle.watchedCompositor = wl_display_connect(nullptr);
-    }
-    if (lifecycle.watchedCompositor == nullptr) {
+        if (lifecycle.watchedCompositor == nullptr) {
+            // SDL 2 spins for ever on a compositor that dies while it waits
+            // for a window's first configure; only the watch would end it.
+            std::fprintf(stderr,
+                         "%s: cannot watch the Wayland display %s (%s): should it go away, the "
+                         "program may not notice\n",
+                         platformProgramName, CompositorName().c_str(), std::strerror(errno));
+            return;
+        }
+        lifecycle.watchedConnection = wl_display_get_fd(lifecycle.watchedCompositor);
+        lifecycle.watchedDisplay = "Wayland display " + CompositorName();
+        SDL_LogSetOutputFunction(LogSdlMessage, nullptr);
+    } else {
         return; // no display of a kind that can be lost
     }
-    lifecycle.watchedDisplay = "Wayland display " + CompositorName();
-    SDL_LogSetOutputFunction(LogSdlMessage, nullptr);
     std::thread(WatchForHangUp).detach();
 }
 

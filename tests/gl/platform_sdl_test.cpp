@@ -17,10 +17,16 @@ struct Seen {
 
 std::vector<Seen> seen;
 bool resizeBackOnSize = false;
+bool destroyAgainOnDestroy = false;
+BOOL destroyedAgain = -1;
 
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     seen.push_back({window, message, wParam, lParam});
+    if (message == WM_DESTROY && destroyAgainOnDestroy) {
+        destroyedAgain = DestroyWindow(window);
+        return 0;
+    }
     if (message == WM_SIZE && resizeBackOnSize) {
         SetWindowPos(window, HWND_TOP, 0, 0, 300, 200, SWP_NOMOVE);
         return 0;
@@ -61,6 +67,8 @@ protected:
         sdl_backend::ResetBackendState();
         seen.clear();
         resizeBackOnSize = false;
+        destroyAgainOnDestroy = false;
+        destroyedAgain = -1;
         WNDCLASSA windowClass = {};
         windowClass.style = CS_OWNDC;
         windowClass.lpfnWndProc = RecordingProc;
@@ -114,6 +122,20 @@ TEST_F(PlatformTest, CreateDeliversCreateBeforeReturningAndDestroyDeliversDestro
     EXPECT_EQ(DestroyWindow(window), FALSE) << "a destroyed handle is no window";
 }
 
+TEST_F(PlatformTest, DestroyWindowFromItsOwnDestroyIsRefusedAndTheWindowGoesOnce)
+{
+    HWND window = Create();
+    WithPixelFormat(window);
+    ShowWindow(window, SW_SHOWNORMAL);
+    seen.clear();
+    destroyAgainOnDestroy = true;
+
+    EXPECT_EQ(DestroyWindow(window), TRUE);
+    EXPECT_EQ(destroyedAgain, FALSE) << "the window is on its way out already";
+    EXPECT_EQ(Messages(), std::vector<UINT>{WM_DESTROY});
+    EXPECT_FALSE(win32_core::IsWindow(window));
+}
+
 TEST_F(PlatformTest, FirstShowSizesAndUpdateWindowPaintsAtOnceThenPaintIsValid)
 {
     HWND window = Create();
@@ -163,12 +185,12 @@ TEST_F(PlatformTest, SetWindowPosReentersWithSizeOnlyWhenTheSizeChanges)
     EXPECT_EQ(LOWORD(seen[1].lParam), 300);
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(window->sdl, &width, &height);
+    SDL_GetWindowSize(sdl_backend::SdlWindowOf(window), &width, &height);
     EXPECT_EQ(width, 300);
     EXPECT_EQ(height, 200);
     int x = 0;
     int y = 0;
-    SDL_GetWindowPosition(window->sdl, &x, &y);
+    SDL_GetWindowPosition(sdl_backend::SdlWindowOf(window), &x, &y);
     EXPECT_EQ(x, 20) << "SWP_NOMOVE keeps the position";
     EXPECT_EQ(y, 30);
     resizeBackOnSize = false;
@@ -196,7 +218,7 @@ Uint32 PushCloseRequest(Uint32 interval, void* window)
     SDL_Event close = {};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(static_cast<HWND>(window)->sdl);
+    close.window.windowID = SDL_GetWindowID(sdl_backend::SdlWindowOf(static_cast<HWND>(window)));
     SDL_PushEvent(&close);
     return 0; // once
 }
@@ -217,7 +239,7 @@ TEST_F(PlatformTest, PeekWaitsForAnEventWhileEveryShownWindowIsHidden)
         << "shown: nothing to wait for";
 
     // Unmapped behind the program's back, as a window manager minimizes.
-    SDL_HideWindow(window->sdl);
+    SDL_HideWindow(sdl_backend::SdlWindowOf(window));
     ASSERT_NE(SDL_AddTimer(200, PushCloseRequest, window), 0) << SDL_GetError();
     ASSERT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), TRUE) << "returned without waiting";
     EXPECT_EQ(msg.message, (UINT)WM_CLOSE);
@@ -225,7 +247,7 @@ TEST_F(PlatformTest, PeekWaitsForAnEventWhileEveryShownWindowIsHidden)
     ASSERT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE), TRUE);
 
     // Mapped again: an empty queue says so at once.
-    SDL_ShowWindow(window->sdl);
+    SDL_ShowWindow(sdl_backend::SdlWindowOf(window));
     DispatchWaiting();
     EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE);
 
@@ -246,11 +268,11 @@ TEST_F(PlatformTest, CloseRequestBecomesWmCloseAndDefaultProcessingDestroys)
     SDL_Event close = {};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(window->sdl);
+    close.window.windowID = SDL_GetWindowID(sdl_backend::SdlWindowOf(window));
     SDL_PushEvent(&close);
     DispatchWaiting();
     EXPECT_EQ(Messages(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
-    EXPECT_FALSE(sdl_backend::IsWindow(window));
+    EXPECT_FALSE(win32_core::IsWindow(window));
 }
 
 // Key presses as SDL reports them, and what TranslateMessage makes of them:
@@ -263,7 +285,7 @@ TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
     WithPixelFormat(window);
     ShowWindow(window, SW_SHOWNORMAL);
     DispatchWaiting();
-    const Uint32 id = SDL_GetWindowID(window->sdl);
+    const Uint32 id = SDL_GetWindowID(sdl_backend::SdlWindowOf(window));
 
     struct Case {
         SDL_Keycode key;
@@ -334,7 +356,7 @@ TEST_F(PlatformTest, AltF4ClosesThroughTheCloseCommandAndF4AloneDoesNothing)
     WithPixelFormat(window);
     ShowWindow(window, SW_SHOWNORMAL);
     DispatchWaiting();
-    const Uint32 id = SDL_GetWindowID(window->sdl);
+    const Uint32 id = SDL_GetWindowID(sdl_backend::SdlWindowOf(window));
 
     const Uint16 mods[] = {KMOD_NONE, KMOD_LALT};
     for (Uint16 mod : mods) {
@@ -349,12 +371,12 @@ TEST_F(PlatformTest, AltF4ClosesThroughTheCloseCommandAndF4AloneDoesNothing)
         DispatchWaiting();
         if (mod == KMOD_NONE) {
             EXPECT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN}));
-            ASSERT_TRUE(sdl_backend::IsWindow(window));
+            ASSERT_TRUE(win32_core::IsWindow(window));
         }
     }
     EXPECT_EQ(Messages(), (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
     EXPECT_EQ(seen[1].wParam, (WPARAM)SC_CLOSE);
-    EXPECT_FALSE(sdl_backend::IsWindow(window));
+    EXPECT_FALSE(win32_core::IsWindow(window));
 }
 
 TEST_F(PlatformTest, PointerPositionsArePackedAsSigned16BitHalves)
@@ -369,7 +391,7 @@ TEST_F(PlatformTest, PointerPositionsArePackedAsSigned16BitHalves)
         seen.clear();
         SDL_Event motion = {};
         motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = SDL_GetWindowID(window->sdl);
+        motion.motion.windowID = SDL_GetWindowID(sdl_backend::SdlWindowOf(window));
         motion.motion.x = p[0];
         motion.motion.y = p[1];
         SDL_PushEvent(&motion);

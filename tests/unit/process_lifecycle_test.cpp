@@ -218,7 +218,11 @@ TEST_F(ProcessLifecycleTest, TheWayOutIsPreparedInFullWithNoFileDescriptorToSpar
     // cannot work without a descriptor to spare.
     GTEST_SKIP() << "not under AddressSanitizer and UndefinedBehaviorSanitizer";
 #endif
-    EXPECT_EXIT(PrepareWithNoFileDescriptorToSpare(), ::testing::ExitedWithCode(129), "^$");
+    // Nor can the process's children be listed then: that is said, once.
+    EXPECT_EXIT(PrepareWithNoFileDescriptorToSpare(), ::testing::ExitedWithCode(129),
+                "^" + std::string(platformProgramName) +
+                    ": cannot list the process's children in /proc/self/task \\(Too many open "
+                    "files\\): a message box's helper may outlive the program\n$");
 }
 
 TEST_F(ProcessLifecycleTest, ALostDisplayThatEndsTheProcessFirstDecidesItsStatus)
@@ -292,6 +296,22 @@ TEST_F(ProcessLifecycleTest, ASignOfALostDisplayIsDecidedByTheCompositorsAnswerN
             ::testing::ExitedWithCode(c.exitStatus),
             c.answers ? std::string(c.said) : "^" + std::string(platformProgramName) + c.said);
     }
+}
+
+TEST_F(ProcessLifecycleTest, AWaylandDisplayThatCannotBeWatchedIsSaid)
+{
+    EXPECT_EXIT(
+        {
+            char directory[] = "/tmp/lifecycle-test-XXXXXX";
+            setenv("XDG_RUNTIME_DIR", mkdtemp(directory), 1);
+            setenv("WAYLAND_DISPLAY", "wayland-nobody", 1);
+            sdl_backend::WatchDisplayConnection("wayland");
+            Finish("");
+        },
+        ::testing::ExitedWithCode(0),
+        "^" + std::string(platformProgramName) +
+            ": cannot watch the Wayland display wayland-nobody \\(No such file or directory\\): "
+            "should it go away, the program may not notice\n$");
 }
 
 // Armed, hangs up on the watcher while exit() destroys static objects:
