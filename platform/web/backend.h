@@ -1,5 +1,5 @@
 // Internal structures of the web backend, shared by its files. The Win32
-// rules (windows, the queue, the capture) are the core's (core_stand_in.h);
+// rules (windows, the queue, the capture) are the core's (platform/core/);
 // here is what a window is in a page, and the page's calls.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/web/core_stand_in.h"
+#include "platform/core/backend_interface.h"
 
 struct PlatformPalette {
     std::vector<PALETTEENTRY> entries;

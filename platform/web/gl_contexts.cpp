@@ -105,22 +105,6 @@ PIXELFORMATDESCRIPTOR Describe(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context)
 using namespace web_backend;
 using namespace win32_core;
 
-HDC WINAPI GetDC(HWND window)
-{
-    // Every window owns its device context (CS_OWNDC), as the viewer's class asks.
-    return IsWindow(window) ? &window->dc : nullptr;
-}
-
-int WINAPI ReleaseDC(HWND window, HDC dc)
-{
-    return (IsWindow(window) && dc == &window->dc) ? 1 : 0;
-}
-
-HWND WINAPI WindowFromDC(HDC dc)
-{
-    return WindowOfDC(dc);
-}
-
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd)
 {
     if (WindowOfDC(dc) == nullptr || pfd == nullptr) return 0;

@@ -2,10 +2,10 @@
 // <dialog>, the waits that Asyncify turns into awaits, and what the page
 // tells about the program (window.shellViewer) for whoever watches it, tests
 // included: the swaps, and the time the page's thread spent on frames (from
-// the animation frame that started one to its swap); the input events posted, and the swaps and waits for
-// input at the last of them (a wait for input that began after an event, or
-// a frame after it, means the program has taken it); whether it waits for
-// input now; the boxes shown and dismissed.
+// the animation frame that started one to its swap); the input events posted, and the swaps and
+// waits for input at the last of them (a wait for input that began after an event, or a frame after
+// it, means the program has taken it); whether it waits for input now; the boxes shown and
+// dismissed.
 #include <emscripten/emscripten.h>
 
 #include "platform/web/backend.h"
