@@ -144,6 +144,8 @@ def main():
              "gpu-process": "GPU process (SwiftShader drawing)",
              "browser": "browser (compositing, the rest)"}
     for name, spent in sorted(web["spent"].items(), key=lambda item: -item[1]):
+        if spent < 0.005:
+            continue  # processes that did nothing (zygote, utility)
         print(f"  {names.get(name, name):40} {spent:7.2f}")
     print(f"  of the renderer's: the page's thread from animation frame to swap "
           f"(the program's WebAssembly, its WebGL calls) {web['page_thread']:.2f}")
