@@ -56,10 +56,10 @@ void SayChildrenUnlisted()
 {
     static std::atomic<bool> said{false};
     if (!said.exchange(true)) {
-        dprintf(STDERR_FILENO,
-                "%s: cannot list the process's children in /proc/self/task (%s): a message "
-                "box's helper may outlive the program\n",
-                platformProgramName, strerrordesc_np(errno));
+        SayOnStandardError(
+            "%s: cannot list the process's children in /proc/self/task (%s): a message "
+            "box's helper may outlive the program\n",
+            platformProgramName, strerrordesc_np(errno));
     }
 }
 
