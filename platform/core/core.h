@@ -5,8 +5,6 @@
 // records only through the functions here.
 #pragma once
 
-#include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-#include <memory>
 #include <utility>
 #include <vector>
 
