@@ -19,7 +19,12 @@ done
 
 "$top/tools/install-dependencies.sh" --web
 echo "shell-viewer: building build/web" >&2
-"$top/tools/build.sh" web >/dev/null
+# The build's own lines only when it fails: they say why.
+if ! log=$("$top/tools/build.sh" web 2>&1); then
+    printf '%s\n' "$log" >&2
+    echo "shell-viewer: the web build failed" >&2
+    exit 1
+fi
 echo "The page and its files: $top/build/web"
 if $build_only; then
     exit 0

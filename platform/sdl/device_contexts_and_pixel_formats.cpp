@@ -219,30 +219,3 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRI
     }
     return count;
 }
-
-// Every format is true colour, never PFD_NEED_PALETTE: the program makes a
-// palette only for a format that needs one, so there are none, and the calls
-// that take one have none to take.
-HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette)
-{
-    (void)palette;
-    return nullptr;
-}
-
-HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground)
-{
-    (void)dc, (void)palette, (void)forceBackground;
-    return nullptr;
-}
-
-UINT WINAPI RealizePalette(HDC dc)
-{
-    (void)dc;
-    return 0; // no entries mapped
-}
-
-BOOL WINAPI UnrealizeObject(HGDIOBJ object)
-{
-    (void)object;
-    return FALSE;
-}

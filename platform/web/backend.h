@@ -3,15 +3,9 @@
 // here is what a window is in a page, and the page's calls.
 #pragma once
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/core/backend_interface.h"
-
-struct PlatformPalette {
-    std::vector<PALETTEENTRY> entries;
-};
 
 struct PlatformGLContext {
     int webglHandle; // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE

@@ -8,7 +8,7 @@
 #include <emscripten/html5.h>
 #include <webgl/webgl1.h>
 
-#include <algorithm>
+#include <vector>
 
 #include "platform/web/backend.h"
 #include "platform/web/gl/gl_subset.h"
@@ -27,7 +27,6 @@ struct Realized {
 };
 
 std::vector<Realized> realized;
-std::vector<std::unique_ptr<PlatformPalette>> palettes;
 
 Realized* RealizedFor(PlatformWindow* window)
 {
@@ -43,14 +42,6 @@ Realized* RealizedOf(HGLRC context)
         if (context != nullptr && entry.handedOut == context) return &entry;
     }
     return nullptr;
-}
-
-bool IsPalette(HGDIOBJ object)
-{
-    for (const auto& palette : palettes) {
-        if (palette.get() == object) return true;
-    }
-    return false;
 }
 
 // The canvas's context: no alpha (the material's alpha would let the page
@@ -152,39 +143,6 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRI
         }
     }
     return 1;
-}
-
-HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette)
-{
-    if (palette == nullptr || palette->palVersion != 0x300 || palette->palNumEntries == 0) {
-        return nullptr;
-    }
-    auto created = std::make_unique<PlatformPalette>();
-    created->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
-    palettes.push_back(std::move(created));
-    return palettes.back().get();
-}
-
-HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground)
-{
-    (void)forceBackground;
-    PlatformWindow* window = WindowOfDC(dc);
-    if (window == nullptr || !IsPalette(palette)) return nullptr;
-    const HPALETTE previous = window->dc.selectedPalette;
-    window->dc.selectedPalette = palette;
-    return previous;
-}
-
-UINT WINAPI RealizePalette(HDC dc)
-{
-    // A canvas is true colour: no system palette to map entries into.
-    (void)dc;
-    return 0;
-}
-
-BOOL WINAPI UnrealizeObject(HGDIOBJ object)
-{
-    return IsPalette(object) ? TRUE : FALSE;
 }
 
 HGLRC WINAPI wglCreateContext(HDC dc)

@@ -4,19 +4,26 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "platform/web/backend.h"
 
 // clang-format off
-EM_JS(void, JsSetPageIcon, (const unsigned char* bytes, int size), {
-    const file = new Blob([HEAPU8.slice(bytes, bytes + size)], {type: "image/x-icon"});
+EM_JS(void, JsSetPageIcon, (const unsigned char* rgba, int width, int height), {
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    const pixels = new ImageData(
+        new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + 4 * width * height)), width, height);
+    canvas.getContext("2d").putImageData(pixels, 0, 0);
     let link = document.querySelector("link[rel=icon]");
     if (!link) {
         link = document.createElement("link");
         link.rel = "icon";
         document.head.appendChild(link);
     }
-    link.href = URL.createObjectURL(file);
+    link.href = canvas.toDataURL("image/png");
 });
 // clang-format on
 
@@ -26,7 +33,8 @@ std::vector<std::unique_ptr<PlatformIcon>> icons;
 
 } // namespace
 
-// The program's own icons by number; the first loaded is the page's icon.
+// The program's own icons by number, converted to RGBA pixels when it is built;
+// the first loaded is the page's icon.
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
 {
     if (instance == nullptr || !IS_INTRESOURCE(name)) return nullptr;
@@ -36,7 +44,7 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
     }
     for (const PlatformResource* resource = platformResources; resource->id != 0; ++resource) {
         if (resource->id != id) continue;
-        if (icons.empty()) JsSetPageIcon(resource->bytes, (int)resource->size);
+        if (icons.empty()) JsSetPageIcon(resource->rgba, resource->width, resource->height);
         icons.push_back(std::make_unique<PlatformIcon>(PlatformIcon{id}));
         return icons.back().get();
     }
