@@ -59,6 +59,37 @@ class Window(unittest.TestCase):
                 for x, y in [(2, 2), (side - 3, 2), (2, side - 3), (side - 3, side - 3)]:
                     self.assertEqual(picture.pixel(x, y), PURPLE, f"corner pixel ({x}, {y})")
 
+    def test_the_programs_icon_is_the_pages_icon(self):
+        with Page() as page:
+            page.start()
+            # The icon as the browser decodes it: the program's 32x32 picture,
+            # opaque where drawn, transparent around it.
+            icon = page.driver.execute_async_script("""
+                const done = arguments[arguments.length - 1];
+                const link = document.querySelector("link[rel=icon]");
+                if (!link) return done(null);
+                const image = new Image();
+                image.onerror = () => done({href: link.href.slice(0, 22)});
+                image.onload = () => {
+                    const canvas = document.createElement("canvas");
+                    canvas.width = image.width;
+                    canvas.height = image.height;
+                    const context = canvas.getContext("2d");
+                    context.drawImage(image, 0, 0);
+                    const alpha = context.getImageData(0, 0, image.width, image.height)
+                        .data.filter((_, i) => i % 4 == 3);
+                    done({href: link.href.slice(0, 22), width: image.width,
+                          height: image.height,
+                          opaque: alpha.filter(a => a == 255).length,
+                          clear: alpha.filter(a => a == 0).length});
+                };
+                image.src = link.href;""")
+            self.assertIsNotNone(icon, "the page has no icon")
+            self.assertEqual(icon["href"], "data:image/png;base64,")
+            self.assertEqual((icon.get("width"), icon.get("height")), (32, 32))
+            self.assertGreater(icon["opaque"], 32 * 32 // 4)
+            self.assertGreater(icon["clear"], 0)
+
     def test_the_shell_is_drawn_over_the_purple(self):
         with Page() as page:
             page.start()
