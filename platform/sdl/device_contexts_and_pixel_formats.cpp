@@ -144,9 +144,9 @@ static int RealizeFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& re
     SetRequestedAttributes(request);
     // An X error meanwhile is the display refusing OpenGL to the window.
     PIXELFORMATDESCRIPTOR granted = {};
-    HoldX11Errors();
+    X11ErrorTrap trap;
     const bool made = MakeOpenGLWindow(window, &granted);
-    if (EndHoldingX11Errors() != 0 || !made) {
+    if (trap.End() != 0 || !made) {
         DropSpareContext(window);
         return 0;
     }

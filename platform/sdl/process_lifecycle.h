@@ -57,7 +57,7 @@
 
 namespace sdl_backend {
 
-// --- Start-up, in this order ---
+// --- Start-up: StartPlatform (platform_start.cpp) calls these in this order ---
 
 // First thing in main, before SDL starts: the way out is registered with
 // atexit, the termination signals are taken from SDL, and a write to a
@@ -95,14 +95,24 @@ void EndIfDisplayLost();
 
 // --- X errors on SDL's connection: the one trap ---
 
-// Between these two calls, errors on SDL's connection are held and counted
+// While a trap lives, errors on SDL's connection are held and counted
 // instead of handled: they mean that what was tried (loading OpenGL, making a
 // window for a pixel format, asking about a frame the window manager may
-// have withdrawn) failed. The end waits for the server's answer to every
-// request made in between and returns how many errors came; spans nest (the
-// count is the outermost span's). Without SDL's X11 driver both do nothing.
-void HoldX11Errors();
-int EndHoldingX11Errors();
+// have withdrawn) failed. End() waits for the server's answer to every
+// request made since the trap was set and returns how many errors came;
+// traps nest (the count is the outermost's). Without SDL's X11 driver a trap
+// does nothing.
+class X11ErrorTrap {
+public:
+    X11ErrorTrap();
+    ~X11ErrorTrap(); // ends the trap if End() has not
+    X11ErrorTrap(const X11ErrorTrap&) = delete;
+    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+    int End();
+
+private:
+    bool set;
+};
 // Before destroying a native window: a late wake-up that SDL sends it must
 // not end the program.
 void NoteNativeWindowDestroyed(SDL_Window* window);

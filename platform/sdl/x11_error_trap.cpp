@@ -119,13 +119,10 @@ void RemoveX11ErrorHandlersUnlessX11(const char* videoDriver)
     lifecycle.sdlDisplay = nullptr;
 }
 
-void HoldX11Errors()
+X11ErrorTrap::X11ErrorTrap() : set(lifecycle.x11HandlersInstalled)
 {
-    if (!lifecycle.x11HandlersInstalled) {
-        return;
-    }
-    if (lifecycle.holdingDepth++ == 0) {
-        // Errors of what came before are not the span's.
+    if (set && lifecycle.holdingDepth++ == 0) {
+        // Errors of what came before are not the trap's.
         if (SdlDisplay() != nullptr) {
             XSync(lifecycle.sdlDisplay, False);
         }
@@ -133,11 +130,17 @@ void HoldX11Errors()
     }
 }
 
-int EndHoldingX11Errors()
+X11ErrorTrap::~X11ErrorTrap()
 {
-    if (!lifecycle.x11HandlersInstalled || lifecycle.holdingDepth == 0) {
+    End();
+}
+
+int X11ErrorTrap::End()
+{
+    if (!set) {
         return 0;
     }
+    set = false;
     if (lifecycle.holdingDepth == 1 && lifecycle.sdlDisplay != nullptr) {
         // The answers to every request made meanwhile, errors included.
         XSync(lifecycle.sdlDisplay, False);

@@ -50,22 +50,6 @@ int SDLCALL DropMotion(void*, SDL_Event* event)
     return event->type == SDL_MOUSEMOTION ? 0 : 1;
 }
 
-class SdlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        // The window has just taken the focus when the tests press on it.
-        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0)
-            << SDL_GetError() << " (these tests need an X DISPLAY)";
-    }
-    void TearDown() override { SDL_Quit(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
-
 // Moves the real pointer, as a user would, on a connection of its own.
 class Pointer {
 public:

@@ -44,21 +44,6 @@ std::vector<UINT> Messages()
     return messages;
 }
 
-class SdlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        // tools/test.sh provides a private Xvfb when there is no display.
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0)
-            << SDL_GetError() << " (these tests need an X DISPLAY)";
-    }
-    void TearDown() override { SDL_Quit(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
-
 class PlatformTest : public ::testing::Test {
 protected:
     // Each test finds the backend as the program does at its start: no

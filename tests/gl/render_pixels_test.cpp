@@ -3,18 +3,18 @@
 // mesh, the picture read back from the front buffer after the swap.
 //
 // Runs on the display in DISPLAY (CTest runs it under the private Xvfb
-// wrapper when there is none).
+// wrapper when there is none), the platform started as the program starts
+// it.
 
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
 #include "render/rotation_orthonormalize.h"
-#include "render/viewer_context.h"
 #include "state/viewer_state.h"
 #include "tests/support/display_list_states.h"
 #include "tests/support/rotation_matrix.h"
 #include "tests/support/viewer_state_fixture.h"
+#include "tests/support/viewer_window_proc.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,52 +103,24 @@ extern "C" BOOL __wrap_SwapBuffers(HDC dc)
 
 namespace {
 
-std::string sdlFailure; // why the suite has no video
-
-// ---- The window, as the viewer's WM_CREATE makes it ---------------------
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_CREATE:
-        CreateViewerContext(window);
-        return 0;
-    case WM_DESTROY:
-        wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(viewerState.renderContext);
-        ReleaseDC(window, viewerState.deviceContext);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
 const char className[] = "RenderPixelsTest";
 
 class RenderedPixels : public ViewerStateFixture<> {
 protected:
     RenderedPixels() : ViewerStateFixture(frameSide) {}
 
+    // The window as the viewer's WM_CREATE makes it.
     static void SetUpTestSuite()
     {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            sdlFailure =
-                std::string("SDL_Init: ") + SDL_GetError() + " (these tests need an X DISPLAY)";
-            return;
-        }
         WNDCLASSA windowClass = {};
         windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = TestWindowProc;
+        windowClass.lpfnWndProc = ViewerContextWindowProc;
         windowClass.lpszClassName = className;
         RegisterClassA(&windowClass);
     }
 
-    static void TearDownTestSuite() { SDL_Quit(); }
-
     void SetUp() override
     {
-        ASSERT_EQ(sdlFailure, "");
         ViewerStateFixture::SetUp();
         window = CreateWindowExA(0, className, "render test", WS_CAPTION | WS_SYSMENU, 0, 0,
                                  frameSide, frameSide, nullptr, nullptr, nullptr, nullptr);

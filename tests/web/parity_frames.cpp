@@ -11,9 +11,9 @@
 // page as shellViewer.frames[<state>], base64 RGB rows bottom up.
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
-#include "render/viewer_context.h"
 #include "state/viewer_state.h"
 #include "tests/support/rotation_matrix.h"
+#include "tests/support/viewer_window_proc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,29 +111,13 @@ static void TakeFrame()
 
 #endif
 
-static LRESULT CALLBACK ParityWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_CREATE:
-        CreateViewerContext(window);
-        return 0;
-    case WM_DESTROY:
-        wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(viewerState.renderContext);
-        ReleaseDC(window, viewerState.deviceContext);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
 {
     (void)previous;
     (void)commandLine;
     WNDCLASSA windowClass = {};
     windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = ParityWindowProc;
+    windowClass.lpfnWndProc = ViewerContextWindowProc;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = "ParityFrames";
     if (RegisterClassA(&windowClass) == 0) return 2;
