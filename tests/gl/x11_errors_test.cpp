@@ -71,27 +71,39 @@ protected:
 
     void TearDown() override
     {
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
         if (other != nullptr) {
             XCloseDisplay(other);
         }
+    }
+
+    // SDL's connection, through a hidden window of its own.
+    Display* SdlConnection()
+    {
+        window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+        EXPECT_NE(window, nullptr) << SDL_GetError();
+        return window != nullptr ? X11Info(window).info.x11.display : nullptr;
     }
 
     // A native window, gone from the server: destroyed as the backend
     // destroys one (noted), or not noted.
     XID DestroyedWindow(bool noted = true)
     {
-        SDL_Window* window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-        EXPECT_NE(window, nullptr) << SDL_GetError();
-        const SDL_SysWMinfo info = X11Info(window);
+        SDL_Window* gone = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+        EXPECT_NE(gone, nullptr) << SDL_GetError();
+        const SDL_SysWMinfo info = X11Info(gone);
         if (noted) {
-            sdl_backend::NoteNativeWindowDestroyed(window);
+            sdl_backend::NoteNativeWindowDestroyed(gone);
         }
-        SDL_DestroyWindow(window);
+        SDL_DestroyWindow(gone);
         XSync(info.info.x11.display, False);
         return info.info.x11.window;
     }
 
     Display* other = nullptr;
+    SDL_Window* window = nullptr;
 };
 
 TEST_F(X11ErrorsTest, LateWakeUpToADestroyedWindowIsDropped)
@@ -104,9 +116,8 @@ TEST_F(X11ErrorsTest, LateWakeUpToADestroyedWindowIsDropped)
 
 TEST_F(X11ErrorsTest, TrapsNestTheOutermostCountsAndLeavingTheScopeEndsOne)
 {
-    SDL_Window* window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    Display* sdl = X11Info(window).info.x11.display;
+    Display* sdl = SdlConnection();
+    ASSERT_NE(sdl, nullptr);
     const XID neverOurs = XAllocID(other);
     {
         sdl_backend::X11ErrorTrap outer;
@@ -126,7 +137,6 @@ TEST_F(X11ErrorsTest, TrapsNestTheOutermostCountsAndLeavingTheScopeEndsOne)
     XMapWindow(sdl, neverOurs); // held no longer
     XSync(sdl, False);
     EXPECT_EQ(passedOn.size(), 1u);
-    SDL_DestroyWindow(window);
 }
 
 // The process's end, in a process of its own: the status says whether any
@@ -174,9 +184,8 @@ TEST_F(X11ErrorsTest, OtherErrorsReachThePreviousHandler)
 
 TEST_F(X11ErrorsTest, ErrorsOnSdlsConnectionWhileHeldAreCountedNotHandled)
 {
-    SDL_Window* window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    Display* sdl = X11Info(window).info.x11.display;
+    Display* sdl = SdlConnection();
+    ASSERT_NE(sdl, nullptr);
     const XID neverOurs = XAllocID(other);
 
     sdl_backend::X11ErrorTrap trap;
@@ -191,7 +200,6 @@ TEST_F(X11ErrorsTest, ErrorsOnSdlsConnectionWhileHeldAreCountedNotHandled)
     XMapWindow(sdl, neverOurs); // held no longer
     XSync(sdl, False);
     EXPECT_EQ(passedOn.size(), 2u);
-    SDL_DestroyWindow(window);
 }
 
 TEST_F(X11ErrorsTest, OnTheWayOutErrorsAreDropped)
