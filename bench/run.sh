@@ -3,24 +3,30 @@
 # the benchmark tools, then runs the benchmarks under a private Xvfb and prints
 # the figures. Not part of the test suite. With --wine, also builds the 64-bit
 # Windows program and measures it under wine64 against the native viewer
-# (bench/wine.py).
+# (bench/wine.py). With --web, instead builds the web build and measures it
+# in headless Chromium against the native viewer (bench/web.py).
 # Usage: bench/run.sh [--rounds N] [--side-by-side N] [--seconds S] [--warmup FRAMES]
 #        [--starts N] [--stamped-starts N] [--skip-vertex-arrays] [--skip-allocations]
-#        [--startup-only] [--wine]
+#        [--startup-only] [--wine] [--web]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build/bench"
 wine=0
+web=0
 options=()
 for option in "$@"; do
     if [[ "$option" == --wine ]]; then
         wine=1
+    elif [[ "$option" == --web ]]; then
+        web=1
     else
         options+=("$option")
     fi
 done
 if [[ $wine -eq 1 ]]; then
     "$top/tools/install-dependencies.sh" --tests --windows
+elif [[ $web -eq 1 ]]; then
+    "$top/tools/install-dependencies.sh" --tests --web
 else
     "$top/tools/install-dependencies.sh" --tests # python3 and the X tools the driver uses
 fi
@@ -28,6 +34,11 @@ cd "$top"
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 2 >/dev/null
 unset WAYLAND_DISPLAY
+if [[ $web -eq 1 ]]; then
+    "$top/tools/build.sh" web >/dev/null
+    # Debian's Python: python3-selenium is installed for it.
+    exec /usr/bin/python3 "$top/bench/web.py" --build "$build" --site "$top/build/web" "${options[@]}"
+fi
 python3 "$top/bench/bench.py" --build "$build" "${options[@]}"
 if [[ $wine -eq 1 ]]; then
     "$top/tools/build.sh" windows-x86_64 >/dev/null

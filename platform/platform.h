@@ -25,11 +25,19 @@
 //               (Windows-1252), WM_SYSKEYDOWN/UP and WM_SYSCHAR (keys with
 //               Alt, and F10), WM_SYSCOMMAND (SC_CLOSE from Alt+F4), WM_QUIT;
 //               nothing else is ever generated
+//   typing      what a key types is its symbol in the active layout, with
+//               Shift and Caps Lock for letters' case and Ctrl for control
+//               codes; a layout's shifted symbols other than capitals, its
+//               Ctrl+Alt (AltGr) level and the keypad type nothing (no
+//               input methods)
 //   pixel formats  RGBA only, always truthful about what GLX/EGL granted;
-//               never PFD_NEED_PALETTE, so palettes exist but are never needed
+//               never PFD_NEED_PALETTE
+//   palettes    none, as no format needs one: CreatePalette returns NULL,
+//               SelectPalette NULL, RealizePalette 0, UnrealizeObject FALSE
 //   text        every string crossing the API is Windows-1252
-//   icons       LoadIconA: the program's own icons only (no system icons);
-//               the image with the most colours becomes the window icon
+//   icons       LoadIconA: the program's own icons only (no system icons),
+//               each the image with the most colours, then the most pixels,
+//               of its .ico file, chosen when the program is built
 #pragma once
 
 #if defined(_WIN32)
@@ -277,13 +285,15 @@ struct LOGPALETTE {
 #define PFD_NEED_PALETTE 0x00000080
 
 // Resources. On Windows the linker puts them into the module; here the build
-// turns each resource file into bytes in this table (resources/), which ends
-// with an entry of id 0. LoadIconA reads an icon file (.ico) from it by id.
+// converts each icon file (.ico) into the pixels of its image with the most
+// colours, then the most pixels, and lists them by id in this table, which
+// ends with an entry of id 0 (resources/). LoadIconA finds an icon in it.
 // The program's name comes with them.
 struct PlatformResource {
     WORD id;
-    const BYTE* bytes;
-    DWORD size;
+    WORD width;
+    WORD height;
+    const BYTE* rgba; // width x height x (red, green, blue, alpha), top row first
 };
 
 // The functions have C names, as <windows.h> gives them: a test or a

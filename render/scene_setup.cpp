@@ -6,8 +6,14 @@
 #include "platform/platform.h"
 #include "state/viewer_state.h"
 
-// Not the float nearest 0.243 (0x3E78D4FE) but the one above it.
+// Not the float nearest 0.243 (0x3E78D4FE) but the one above it. The
+// compiler's own bit cast where the library has no std::bit_cast
+// (Emscripten 3.1.6's libc++).
+#if defined(__cpp_lib_bit_cast)
 static const float fogDensity = std::bit_cast<float>(UINT32_C(0x3E78D4FF));
+#else
+static const float fogDensity = __builtin_bit_cast(float, UINT32_C(0x3E78D4FF));
+#endif
 static const float fogColor[4] = {0.4f, 0.4f, 0.5f, 1.0f};
 
 static const float light0Position[4] = {0.7f, 0.7f, 1.25f, 0.0f};

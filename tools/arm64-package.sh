@@ -29,7 +29,8 @@ fi
 # CMake, the arm64 libraries' headers and pkg-config, and dpkg-shlibdeps
 # for the Depends.
 packages=(g++-aarch64-linux-gnu g++ cmake ninja-build pkgconf:arm64 dpkg-dev file
-          libsdl2-dev:arm64 libgl-dev:arm64 libopengl-dev:arm64 libx11-dev:arm64)
+          libsdl2-dev:arm64 libgl-dev:arm64 libopengl-dev:arm64 libx11-dev:arm64
+          libwayland-dev:arm64)
 # The run: the emulator, and what the harness drives the program with (an X
 # server with the box's font, its session bus, X input, window reads and
 # captures, the process tree).

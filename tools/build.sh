@@ -11,6 +11,7 @@ if [[ "${1:-}" == --tests ]]; then
 fi
 preset="${1:-linux}"
 # The presets build the tests; what is set here wins, both ways, so one build
-# directory serves the run command and the test command in turn.
-cmake --preset "$preset" -DBUILD_TESTING="$testing" >/dev/null
+# directory serves the run command and the test command in turn. A preset's
+# settings for its tests go unused in a build without them.
+cmake --preset "$preset" -DBUILD_TESTING="$testing" --no-warn-unused-cli >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks that the program's includes point one way, as the README's Layout
-# says: each part includes its own headers and those of the parts below it,
-# never one above; and only the Linux backend (platform/sdl/) sees SDL or Xlib.
+# Checks that the program's includes point one way, as the Layout in
+# docs/architecture.md says: each part includes its own headers and those of
+# the parts below it, never one above; and only the Linux backend
+# (platform/sdl/) sees SDL or Xlib.
 # Usage: tools/check-includes.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

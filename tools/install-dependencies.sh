@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running (and, with --tests,
-# testing) the viewer need; with --windows, also the MinGW-w64 cross compilers
+# testing) the viewer need; with --web, what the web build needs (and with
+# --tests too, what its tests in a browser need); with --windows, also the MinGW-w64 cross compilers
 # and Wine (64-bit only: 32-bit Windows code cannot run on every machine, and
 # wine32 would make the wine wrapper pick it); with --packages, what making and
 # checking the packages needs. Says which packages it installs; runs apt-get as
@@ -8,7 +9,8 @@
 # to install.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
+# libwayland-dev: the lifecycle's own connection to a Wayland compositor.
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libwayland-dev libgl-dev libgl1-mesa-dri libglx-mesa0)
 # On Wayland SDL shows the message box by running zenity, and the window gets
 # its title bar from libdecor's plugin where the compositor draws none.
 run_packages=(zenity libdecor-0-plugin-1-cairo)
@@ -23,9 +25,12 @@ test_packages=(libgtest-dev desktop-file-utils libxtst-dev)
 # Real desktops: a window manager on Xvfb and its EWMH requests (openbox,
 # wmctrl); a tiling one (i3-wm); a headless Wayland compositor, its
 # screenshots and key input (sway, grim, wtype), and X11 programs on it
-# (xwayland; xhost lets a test run as root use the compositor user's server);
-# libwayland-dev builds the tests' virtual pointer on it.
-test_packages+=(openbox wmctrl i3-wm sway grim wtype xwayland x11-xserver-utils libwayland-dev)
+# (xwayland; xhost lets a test run as root use the compositor user's server).
+test_packages+=(openbox wmctrl i3-wm sway grim wtype xwayland x11-xserver-utils)
+# The web build: Debian's emscripten (offline, its libraries prebuilt); its
+# tests drive Debian's chromium headless through chromedriver and Selenium.
+web_packages=(emscripten)
+web_test_packages=(chromium chromium-driver python3-selenium)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
 # The Debian package: dpkg-shlibdeps (dpkg-dev, which finds the programs with
 # file), lintian, man to render the manual page, appstreamcli to validate what
@@ -39,12 +44,17 @@ packages=("${build_packages[@]}" "${run_packages[@]}" "${headless_packages[@]}")
 for option in "$@"; do
     case "$option" in
     --tests) packages+=("${test_packages[@]}") ;;
+    --web) packages+=("${web_packages[@]}") ;;
     --windows) packages+=("${windows_packages[@]}") ;;
     --packages) packages+=("${package_packages[@]}") ;;
     --format) packages+=("${format_packages[@]}") ;;
-    *) echo "usage: $0 [--tests] [--windows] [--packages] [--format]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--tests] [--web] [--windows] [--packages] [--format]" >&2; exit 2 ;;
     esac
 done
+
+if [[ " $* " == *" --web "* && " $* " == *" --tests "* ]]; then
+    packages+=("${web_test_packages[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -5,6 +5,8 @@
 #   shell-viewer-<version>-win32-setup.exe     and 32-bit
 #   shell-viewer-<version>-win64.zip, -win32.zip   the program and the README
 #   shell-viewer_<version>_arm64.deb           the Debian package for arm64
+#   shell-viewer-<version>-web.zip             the web build's folder (build/web),
+#                                              for any static host
 # The checks inspect the .deb (files, control fields, lintian, manual page),
 # install it with apt-get into a fresh Debian root and start it there, and
 # install, start and uninstall the 64-bit setup program silently under Wine on
@@ -23,7 +25,7 @@ case "${1:-}" in
 *) echo "usage: $0 [--no-checks]" >&2; exit 2 ;;
 esac
 
-"$top/tools/install-dependencies.sh" --windows --packages
+"$top/tools/install-dependencies.sh" --windows --packages --web
 
 for preset in package windows-x86_64 windows-i686; do
     "$top/tools/build.sh" "$preset" >/dev/null
@@ -51,6 +53,10 @@ arm64_build="$top/build/package-arm64" arm64_status=0 arm64_options=()
 "$top/tools/arm64-package.sh" "${arm64_options[@]}" "$arm64_build" || arm64_status=$?
 cp "$arm64_build"/*.deb "$out/"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$top/build/package/CMakeCache.txt")
+"$top/tools/build.sh" web >/dev/null
+web_zip="$out/shell-viewer-$version-web.zip"
+(cd "$top/build" && python3 -m zipfile -c "$web_zip" web/index.html web/shell-viewer.js \
+    web/shell-viewer.wasm)
 echo "Packages of shell-viewer $version in $out:"
 (cd "$out" && ls -l --time-style=+ -- * | awk '{printf "  %9d  %s\n", $5, $NF}')
 

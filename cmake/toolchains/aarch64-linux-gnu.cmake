@@ -1,7 +1,7 @@
 # Cross build for Debian arm64 on an amd64 Debian: Debian's cross compilers
 # (crossbuild-essential-arm64) and the arm64 libraries of a multiarch system
 # (dpkg --add-architecture arm64; libsdl2-dev:arm64, libgl-dev:arm64,
-# libx11-dev:arm64).
+# libx11-dev:arm64, libwayland-dev:arm64).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 

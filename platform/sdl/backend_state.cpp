@@ -1,6 +1,8 @@
 // The backend's one state record, and putting it back as it was.
 #include "platform/sdl/backend.h"
 
+using namespace win32_core;
+
 namespace sdl_backend {
 
 BackendState& backend = *new BackendState;
@@ -12,20 +14,7 @@ void ResetBackendState()
     while (!backend.glContexts.empty()) {
         wglDeleteContext(backend.glContexts.back());
     }
-    while (!backend.windows.empty()) {
-        DestroyWindow(backend.windows.back());
-    }
-    backend.classes.clear();
-    backend.activeWindow = nullptr;
-    backend.captureWindow = nullptr;
-    backend.pointerWindow = nullptr;
-    backend.pointer = {};
-
-    backend.queue.clear();
-    backend.quitPosted = false;
-    backend.quitCode = 0;
-    backend.lastKeyPress = {};
-    backend.lastKeyPressPending = false;
+    ResetCoreState();
     backend.displayScale = 0; // the displays may have changed
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_PumpEvents();
@@ -33,7 +22,6 @@ void ResetBackendState()
     }
 
     backend.formats.clear();
-    backend.palettes.clear();
 }
 
 } // namespace sdl_backend

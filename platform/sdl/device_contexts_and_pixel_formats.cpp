@@ -1,25 +1,38 @@
-// Device contexts, pixel formats and logical palettes.
+// Pixel formats of the windows' device contexts, and the palettes they never
+// need.
 //
 // GLX and EGL fix a window's visual when the native window is created, while
 // Win32 sets the format afterwards. So ChoosePixelFormat creates the (still
 // hidden) native window again for the request, makes a context on it and
 // records what was really granted; that record is the format it returns.
 #include <algorithm>
-#include <memory>
+#include <utility>
 
 #include "platform/sdl/backend.h"
 #include "platform/sdl/process_lifecycle.h"
 
+using namespace win32_core;
+
 namespace sdl_backend {
 
-static bool IsPalette(HGDIOBJ object)
+int PixelFormatOf(PlatformWindow* window)
 {
-    for (const auto& palette : backend.palettes) {
-        if (palette.get() == object) {
-            return true;
-        }
+    return window != nullptr && window->native != nullptr ? window->native->pixelFormat : 0;
+}
+
+SDL_GLContext TakeSpareContext(PlatformWindow* window)
+{
+    if (window->native == nullptr) {
+        return nullptr;
     }
-    return false;
+    return std::exchange(window->native->spareContext, nullptr);
+}
+
+static void DropSpareContext(PlatformWindow* window)
+{
+    if (SDL_GLContext spare = TakeSpareContext(window)) {
+        SDL_GL_DeleteContext(spare);
+    }
 }
 
 static int Attribute(SDL_GLattr attribute)
@@ -84,7 +97,7 @@ static PIXELFORMATDESCRIPTOR DescribeGranted(PlatformWindow* window)
 
     int bpp = 0;
     Uint32 redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
-    if (SDL_PixelFormatEnumToMasks(SDL_GetWindowPixelFormat(window->sdl), &bpp, &redMask,
+    if (SDL_PixelFormatEnumToMasks(SDL_GetWindowPixelFormat(SdlWindowOf(window)), &bpp, &redMask,
                                    &greenMask, &blueMask, &alphaMask)) {
         granted.cRedShift = ShiftOf(redMask);
         granted.cGreenShift = ShiftOf(greenMask);
@@ -111,19 +124,16 @@ static bool MakeOpenGLWindow(PlatformWindow* window, PIXELFORMATDESCRIPTOR* gran
     if (!RecreateNativeWindow(window, true)) {
         return false; // no OpenGL on this display
     }
-    if (window->spareContext != nullptr) {
-        SDL_GL_DeleteContext(window->spareContext);
-        window->spareContext = nullptr;
-    }
+    DropSpareContext(window);
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-    SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
+    SDL_GLContext context = SDL_GL_CreateContext(window->native->sdl);
     if (context == nullptr) {
         return false; // e.g. a GLX that refuses the context
     }
     *granted = DescribeGranted(window);
     SDL_GL_MakeCurrent(previousWindow, previousContext);
-    window->spareContext = context;
+    window->native->spareContext = context;
     return true;
 }
 
@@ -134,13 +144,10 @@ static int RealizeFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& re
     SetRequestedAttributes(request);
     // An X error meanwhile is the display refusing OpenGL to the window.
     PIXELFORMATDESCRIPTOR granted = {};
-    HoldX11Errors();
+    X11ErrorTrap trap;
     const bool made = MakeOpenGLWindow(window, &granted);
-    if (EndHoldingX11Errors() != 0 || !made) {
-        if (window->spareContext != nullptr) {
-            SDL_GL_DeleteContext(window->spareContext);
-            window->spareContext = nullptr;
-        }
+    if (trap.End() != 0 || !made) {
+        DropSpareContext(window);
         return 0;
     }
 
@@ -156,7 +163,7 @@ static int RealizeFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& re
         formats.push_back(granted);
         index = (int)formats.size();
     }
-    window->realizedFormat = index;
+    window->native->realizedFormat = index;
     return index;
 }
 
@@ -164,30 +171,14 @@ static int RealizeFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& re
 
 using namespace sdl_backend;
 
-HDC WINAPI GetDC(HWND window)
-{
-    // Every window owns its device context (CS_OWNDC), as the viewer's class asks.
-    return IsWindow(window) ? &window->dc : nullptr;
-}
-
-int WINAPI ReleaseDC(HWND window, HDC dc)
-{
-    return (IsWindow(window) && dc == &window->dc) ? 1 : 0;
-}
-
-HWND WINAPI WindowFromDC(HDC dc)
-{
-    return WindowOfDC(dc);
-}
-
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd)
 {
     PlatformWindow* window = WindowOfDC(dc);
     if (window == nullptr || pfd == nullptr) {
         return 0;
     }
-    if (window->pixelFormat != 0) {
-        return window->pixelFormat; // the native window can no longer change
+    if (PixelFormatOf(window) != 0) {
+        return PixelFormatOf(window); // the native window can no longer change
     }
     return RealizeFormat(window, *pfd);
 }
@@ -198,24 +189,23 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd)
     if (window == nullptr || format < 1 || format > (int)backend.formats.size()) {
         return FALSE;
     }
-    if (window->pixelFormat != 0) {
-        return window->pixelFormat == format ? TRUE : FALSE; // set once per window
+    if (PixelFormatOf(window) != 0) {
+        return PixelFormatOf(window) == format ? TRUE : FALSE; // set once per window
     }
-    if (window->realizedFormat != format) {
+    if (window->native == nullptr || window->native->realizedFormat != format) {
         // A format realised for another window: realise it here and insist on
         // getting the same.
         if (RealizeFormat(window, pfd != nullptr ? *pfd : backend.formats[format - 1]) != format) {
             return FALSE;
         }
     }
-    window->pixelFormat = format;
+    window->native->pixelFormat = format;
     return TRUE;
 }
 
 int WINAPI GetPixelFormat(HDC dc)
 {
-    PlatformWindow* window = WindowOfDC(dc);
-    return window != nullptr ? window->pixelFormat : 0;
+    return PixelFormatOf(WindowOfDC(dc));
 }
 
 int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* pfd)
@@ -228,39 +218,4 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRI
         *pfd = backend.formats[format - 1];
     }
     return count;
-}
-
-HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette)
-{
-    if (palette == nullptr || palette->palVersion != 0x300 || palette->palNumEntries == 0) {
-        return nullptr;
-    }
-    auto created = std::make_unique<PlatformPalette>();
-    created->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
-    backend.palettes.push_back(std::move(created));
-    return backend.palettes.back().get();
-}
-
-HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground)
-{
-    (void)forceBackground;
-    PlatformWindow* window = WindowOfDC(dc);
-    if (window == nullptr || !IsPalette(palette)) {
-        return nullptr;
-    }
-    const HPALETTE previous = window->dc.selectedPalette;
-    window->dc.selectedPalette = palette;
-    return previous;
-}
-
-UINT WINAPI RealizePalette(HDC dc)
-{
-    // True-colour surfaces have no system palette to map entries into.
-    (void)dc;
-    return 0;
-}
-
-BOOL WINAPI UnrealizeObject(HGDIOBJ object)
-{
-    return IsPalette(object) ? TRUE : FALSE;
 }

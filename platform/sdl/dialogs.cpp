@@ -5,13 +5,14 @@
 #include "platform/sdl/process_lifecycle.h"
 
 using namespace sdl_backend;
+using namespace win32_core;
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     const std::string message = Cp1252ToUtf8(text);
     const std::string title = Cp1252ToUtf8(caption != nullptr ? caption : "Error");
     const Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : 0;
-    SDL_Window* parent = IsWindow(owner) ? owner->sdl : nullptr; // may not exist yet
+    SDL_Window* parent = IsWindow(owner) ? SdlWindowOf(owner) : nullptr; // may not exist yet
 
     // A termination request ends the process instead: before the box, and
     // while it is up (the box's helper is then killed, and the call returns).
@@ -25,8 +26,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         EndForTerminationRequest();
     }
     // A helper that died with the display looks like a box dismissed, or one
-    // that could not be shown.
-    EndIfDisplayLost(shown != 0 ? lostDisplayGraceMilliseconds : 0);
+    // that could not be shown: the display is asked before anything goes on.
+    EndIfDisplayLost();
     if (shown != 0) {
         // No box could be shown (on Wayland SDL needs zenity for one; on X11
         // a font). The text still has to reach someone, and nobody may take

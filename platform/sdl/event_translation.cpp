@@ -1,10 +1,13 @@
 // SDL events become window messages: one function per kind of event, each
 // posting to the thread's queue (or, for a resize, sending straight to the
-// window procedure).
+// window procedure); and the core's pump and wait, over SDL's.
+#include "platform/core/backend_interface.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/process_lifecycle.h"
 #include "platform/sdl/window_manager_states.h"
+
+using namespace win32_core;
 
 namespace sdl_backend {
 
@@ -28,6 +31,14 @@ WPARAM MouseKeyFlags(Uint32 buttons)
         flags |= MK_CONTROL;
     }
     return flags;
+}
+
+static void NoteSdlWindowSized(HWND window)
+{
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSizeInPixels(SdlWindowOf(window), &width, &height);
+    NoteWindowSized(window, width, height);
 }
 
 // Pointer messages go to the capturing window, otherwise to the one under it.
@@ -77,14 +88,13 @@ static void TranslateMouseMotion(const SDL_MouseMotionEvent& motion)
     if (target == nullptr) {
         return;
     }
-    const POINT at = WindowPixelPoint(target->sdl, motion.x, motion.y);
+    const POINT at = WindowPixelPoint(SdlWindowOf(target), motion.x, motion.y);
     // A move that a window holding the capture has been told of already,
     // when the pointer was followed between events.
-    if (RepeatsCapturedPointer(target, at.x, at.y)) {
+    if (RepeatsCapturedPointer(target, at)) {
         return;
     }
-    PostToWindow(target, WM_MOUSEMOVE, MouseKeyFlags(motion.state), MAKELPARAM(at.x, at.y));
-    NotePointerMessage(target, at.x, at.y);
+    PostPointerMessage(target, WM_MOUSEMOVE, MouseKeyFlags(motion.state), at);
 }
 
 static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
@@ -110,10 +120,9 @@ static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
     }
     // SDL gives a button the position of the last move it delivered; where
     // it dropped moves, the capturing window has heard of a later one.
-    const POINT at = CapturedPointerFor(target, WindowPixelPoint(target->sdl, button.x, button.y));
-    PostToWindow(target, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
-                 MAKELPARAM(at.x, at.y));
-    NotePointerMessage(target, at.x, at.y);
+    const POINT at =
+        CapturedPointerFor(target, WindowPixelPoint(SdlWindowOf(target), button.x, button.y));
+    PostPointerMessage(target, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)), at);
 }
 
 static void TranslateWindowEvent(const SDL_WindowEvent& event)
@@ -126,15 +135,10 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_EXPOSED: // ShowWindow has invalidated a newly shown window
         InvalidateWindow(window);
         break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
         // The size the event gives is in SDL's units; the program draws in pixels.
-        int width = 0;
-        int height = 0;
-        SDL_GetWindowSizeInPixels(window->sdl, &width, &height);
-        InvalidateWindow(window);
-        SendToWindow(window, WM_SIZE, 0, MAKELPARAM(width, height));
+        NoteSdlWindowSized(window);
         break;
-    }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         NoteActiveWindow(window);
         break;
@@ -152,9 +156,9 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event)
 static void TranslateQuit()
 {
     if (!TerminationRequested()) {
-        EndIfDisplayLost(lostDisplayGraceMilliseconds);
+        EndIfDisplayLost();
     }
-    for (PlatformWindow* window : backend.windows) {
+    for (PlatformWindow* window : Windows()) {
         PostToWindow(window, WM_CLOSE, 0, 0);
     }
 }
@@ -163,13 +167,10 @@ static void TranslateQuit()
 // screen, may leave its size as it is; the window hears of it as of a sizing.
 static void TranslateStateChange(const SDL_Event& event)
 {
-    for (PlatformWindow* window : backend.windows) {
-        if (window->sdl != nullptr && EntersWindowManagerSizing(event, window->sdl)) {
-            int width = 0;
-            int height = 0;
-            SDL_GetWindowSizeInPixels(window->sdl, &width, &height);
-            InvalidateWindow(window);
-            SendToWindow(window, WM_SIZE, 0, MAKELPARAM(width, height));
+    for (PlatformWindow* window : Windows()) {
+        SDL_Window* sdl = SdlWindowOf(window);
+        if (sdl != nullptr && EntersWindowManagerSizing(event, sdl)) {
+            NoteSdlWindowSized(window);
             return;
         }
     }
@@ -205,4 +206,55 @@ void TranslateEvent(const SDL_Event& event)
     }
 }
 
+static void TranslatePendingEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        TranslateEvent(event);
+    }
+}
+
 } // namespace sdl_backend
+
+using namespace sdl_backend;
+
+// Moves everything SDL has into the queue, without waiting. While a window
+// holds the capture, the pointer's position is asked after those events and
+// the events that came before the answer are taken too: a move left over then
+// is one that SDL dropped, and is posted last, where it belongs.
+void win32_core::BackendPumpEvents()
+{
+    TranslatePendingEvents();
+    POINT pointer;
+    if (QueryCapturedPointer(&pointer)) {
+        TranslatePendingEvents();
+        FollowCapturedPointer(pointer);
+    }
+}
+
+// Sleeps in SDL's wait. While a window holds the capture the sleep is short
+// and may end with no event, so that the pointer is followed where SDL drops
+// its moves.
+int win32_core::BackendWaitForEvent()
+{
+    SDL_Event event;
+    const int limit = CapturedPointerWaitMilliseconds();
+    if (limit < 0 ? !SDL_WaitEvent(&event) : !SDL_WaitEventTimeout(&event, limit)) {
+        return limit < 0 ? -1 : 0;
+    }
+    TranslateEvent(event);
+    return 1;
+}
+
+DWORD win32_core::BackendMessageTime()
+{
+    return SDL_GetTicks();
+}
+
+POINT win32_core::BackendCursorPosition()
+{
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return POINT{x, y};
+}

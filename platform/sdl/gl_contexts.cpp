@@ -4,6 +4,7 @@
 #include "platform/sdl/backend.h"
 
 using namespace sdl_backend;
+using namespace win32_core;
 
 static bool IsContext(HGLRC context)
 {
@@ -14,16 +15,15 @@ static bool IsContext(HGLRC context)
 HGLRC WINAPI wglCreateContext(HDC dc)
 {
     PlatformWindow* window = WindowOfDC(dc);
-    if (window == nullptr || window->pixelFormat == 0) {
+    if (window == nullptr || PixelFormatOf(window) == 0) {
         return nullptr;
     }
-    SDL_GLContext made = window->spareContext;
-    window->spareContext = nullptr;
+    SDL_GLContext made = TakeSpareContext(window);
     if (made == nullptr) {
         // SDL makes a new context current; WGL does not.
         SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
         SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-        made = SDL_GL_CreateContext(window->sdl);
+        made = SDL_GL_CreateContext(SdlWindowOf(window));
         SDL_GL_MakeCurrent(previousWindow, previousContext);
         if (made == nullptr) {
             return nullptr;
@@ -43,7 +43,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
     if (window == nullptr || !IsContext(context)) {
         return FALSE;
     }
-    return SDL_GL_MakeCurrent(window->sdl, context->context) == 0 ? TRUE : FALSE;
+    return SDL_GL_MakeCurrent(SdlWindowOf(window), context->context) == 0 ? TRUE : FALSE;
 }
 
 BOOL WINAPI wglDeleteContext(HGLRC context)
@@ -64,9 +64,9 @@ BOOL WINAPI wglDeleteContext(HGLRC context)
 BOOL WINAPI SwapBuffers(HDC dc)
 {
     PlatformWindow* window = WindowOfDC(dc);
-    if (window == nullptr || window->pixelFormat == 0) {
+    if (window == nullptr || PixelFormatOf(window) == 0) {
         return FALSE;
     }
-    SDL_GL_SwapWindow(window->sdl);
+    SDL_GL_SwapWindow(SdlWindowOf(window));
     return TRUE;
 }

@@ -6,6 +6,8 @@
 
 namespace sdl_backend {
 
+using win32_core::CodePointToCp1252;
+
 WPARAM VirtualKey(SDL_Keycode key)
 {
     if (key >= SDLK_a && key <= SDLK_z) {
@@ -32,23 +34,14 @@ WPARAM VirtualKey(SDL_Keycode key)
     }
 }
 
-// Ctrl (without Alt, which with Ctrl is AltGr) types ASCII control codes
-// with the keys of letters and of [ \ ], and nothing with the others.
+// Ctrl without Alt (the two are AltGr) types an ASCII control code with the
+// keys of letters and of [ \ ] (Ctrl+[ is Esc), and nothing with the others.
 static std::string ControlCharacters(SDL_Keycode sym)
 {
-    if (sym >= SDLK_a && sym <= SDLK_z) {
-        return std::string(1, (char)(1 + (sym - SDLK_a)));
+    if ((sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_LEFTBRACKET && sym <= SDLK_RIGHTBRACKET)) {
+        return std::string(1, (char)(sym & 0x1F));
     }
-    switch (sym) {
-    case SDLK_LEFTBRACKET:
-        return std::string(1, '\x1B');
-    case SDLK_BACKSLASH:
-        return std::string(1, '\x1C');
-    case SDLK_RIGHTBRACKET:
-        return std::string(1, '\x1D');
-    default:
-        return {};
-    }
+    return {};
 }
 
 // The upper case of a letter the code page has; 0 for anything else (no
@@ -74,37 +67,14 @@ static uint32_t UpperCase(uint32_t code)
     }
 }
 
-// Keypad keys that type a character, and with Num Lock the digits and point.
-static char KeypadCharacter(SDL_Keycode sym, bool numLock)
-{
-    switch (sym) {
-    case SDLK_KP_DIVIDE:
-        return '/';
-    case SDLK_KP_MULTIPLY:
-        return '*';
-    case SDLK_KP_MINUS:
-        return '-';
-    case SDLK_KP_PLUS:
-        return '+';
-    case SDLK_KP_PERIOD:
-        return numLock ? '.' : 0;
-    case SDLK_KP_0:
-        return numLock ? '0' : 0;
-    default:
-        break;
-    }
-    if (numLock && sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
-        return (char)('1' + (sym - SDLK_KP_1));
-    }
-    return 0;
-}
-
 // What TranslateMessage makes of a key press. SDL's key symbol is what the
 // key types in the active layout without modifiers (a French layout's 'a' on
 // the key marked A there, a Cyrillic letter, German u umlaut); Shift and
 // Caps Lock change the case of letters. A layout's other shifted symbols
 // (Shift+1) SDL does not report with the press: those type nothing rather
-// than the wrong character. Text input (input methods) is not used.
+// than the wrong character, and so does the keypad, whose digits and
+// operators no window of the program reads. Text input (input methods) is
+// not used.
 std::string TypedCharacters(const SDL_Keysym& key)
 {
     const bool control = (key.mod & KMOD_CTRL) && !(key.mod & KMOD_ALT);
@@ -128,12 +98,8 @@ std::string TypedCharacters(const SDL_Keysym& key)
     if ((key.mod & KMOD_CTRL) && (key.mod & KMOD_ALT)) {
         return {}; // AltGr's level is not in the key symbol either
     }
-    if (key.sym & SDLK_SCANCODE_MASK) {
-        const char c = shift ? 0 : KeypadCharacter(key.sym, (key.mod & KMOD_NUM) != 0);
-        return c != 0 ? std::string(1, c) : std::string();
-    }
     const uint32_t code = (uint32_t)key.sym;
-    if (code < 0x20 || code == 0x7F || code > 0x10FFFF) {
+    if (code < 0x20 || code == 0x7F || code > 0x10FFFF) { // also keys without a character
         return {};
     }
     const char typed = CodePointToCp1252(code);

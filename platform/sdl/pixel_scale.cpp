@@ -3,7 +3,7 @@
 // where the mouse is. SDL works in its own units, which on a scaled Wayland
 // output are the compositor's logical units (a fraction of the pixels), and
 // draws in pixels only for a window that allows it. Every size and position
-// crosses here; on X11 the two units are the same.
+// crosses here, the screen's size too; on X11 the two units are the same.
 #include <cmath>
 #include <cstring>
 
@@ -50,11 +50,6 @@ static int Scaled(int value, double scale)
     return (int)std::lround(value * scale);
 }
 
-int DisplayPixels(int units)
-{
-    return Scaled(units, DisplayScale());
-}
-
 int DisplayUnits(int pixels)
 {
     return Scaled(pixels, 1.0 / DisplayScale());
@@ -72,3 +67,21 @@ POINT WindowPixelPoint(SDL_Window* window, int x, int y)
 }
 
 } // namespace sdl_backend
+
+using namespace sdl_backend;
+
+int WINAPI GetSystemMetrics(int index)
+{
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) {
+        return 0;
+    }
+    switch (index) {
+    case SM_CXSCREEN:
+        return Scaled(bounds.w, DisplayScale());
+    case SM_CYSCREEN:
+        return Scaled(bounds.h, DisplayScale());
+    default:
+        return 0;
+    }
+}

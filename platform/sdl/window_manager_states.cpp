@@ -150,7 +150,7 @@ bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
     const Atom stateProperty = XInternAtom(display, "_NET_WM_STATE", False);
     // The window manager may withdraw its frame at any moment; an error about
     // a window gone meanwhile only means there is nothing left to ask.
-    HoldX11Errors();
+    X11ErrorTrap trap;
     const SizedStates states = StatesOf(display, xwindow, stateProperty);
     bool framePlaced = false;
     XWindowAttributes frameAttributes;
@@ -159,7 +159,7 @@ bool LeaveWindowManagerSizing(SDL_Window* window, int width, int height)
         // The frame stays where the window manager's sizing put its top-left.
         framePlaced = FinalFramePlace(display, xwindow, &frameAttributes);
     }
-    EndHoldingX11Errors();
+    trap.End();
     if (states.maximizedVertically == None && states.maximizedHorizontally == None &&
         states.fullScreen == None) {
         return false;
@@ -220,9 +220,9 @@ bool EntersWindowManagerSizing(const SDL_Event& event, SDL_Window* window)
     if (handles.display == nullptr || change.window != handles.window) {
         return false;
     }
-    HoldX11Errors(); // the manager may have withdrawn the window meanwhile
+    X11ErrorTrap trap; // the manager may have withdrawn the window meanwhile
     const SizedStates states = StatesOf(handles.display, change.window, change.atom);
-    EndHoldingX11Errors();
+    trap.End();
     return states.maximizedVertically != None || states.maximizedHorizontally != None ||
            states.fullScreen != None;
 }

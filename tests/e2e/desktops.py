@@ -15,7 +15,8 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import FENCE_KEY, Viewer, XServer, wait_for
+from harness import (APP_ID, FENCE_KEY, STARTUP_CAPTION, Viewer, XServer, start_to_window,
+                     wait_for)
 from stop_process import stop_process  # tests/support, on the path harness sets
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -125,6 +126,32 @@ class ManagedXServer(XServer):
     def request(self, *wmctrl_arguments, wid):
         """An EWMH request to the window manager about a window (wmctrl)."""
         self.run("wmctrl", "-i", "-r", str(wid), *wmctrl_arguments)
+
+
+def dismiss_untargeted(viewer, box):
+    """Dismisses the box as a user would: the manager has given the box the
+    focus, and a Return typed at no window in particular goes to it."""
+    server = viewer.server
+    wait_for(lambda: server.focus_within(box[0]) and server.box_ready_for_keys(box[0]),
+             what="the box to have the focus")
+    server.key("Return")
+    wait_for(lambda: viewer.boxes_returned(), what="the box call to return")
+    if viewer.boxes_returned() != [0]:
+        raise AssertionError(f"the box call returned {viewer.boxes_returned()}")
+
+
+def start_under_window_manager(server, **viewer_options):
+    """Starts the viewer, dismisses its box with an untargeted Return and
+    returns (viewer, window) once the viewer window has the focus and its
+    first frame is drawn."""
+    viewer, window = start_to_window(server, dismiss=dismiss_untargeted, **viewer_options)
+    try:
+        wait_for(lambda: server.focused_window() == window[0], what="the viewer to have the focus")
+    except BaseException:
+        viewer.report()
+        viewer.close()
+        raise
+    return viewer, window
 
 
 # --- Wayland ----------------------------------------------------------------
@@ -404,7 +431,12 @@ class VirtualPointer:
         self.answer("done")
 
     def move(self, x, y):
-        self.send(f"to {x} {y} {round(self.layout[0])} {round(self.layout[1])}")
+        """To the logical unit (x, y): an eighth of a unit into it, where the
+        compositor's arithmetic (the place as a share of the layout) cannot
+        round it down into the unit before, and where a client that reads
+        the place in pixels still finds the same pixel, up to scale 4."""
+        width, height = (round(8 * extent) for extent in self.layout)
+        self.send(f"to {8 * x + 1} {8 * y + 1} {width} {height}")
 
     def press(self):
         self.send("press")
@@ -421,6 +453,27 @@ class VirtualPointer:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def start_on_wayland(compositor, **viewer_options):
+    """Starts the viewer as a native client of a SwayCompositor, closes its
+    box through the compositor (a key typed into the GTK box would not reach
+    it) and returns the viewer once its window is up and its first frame
+    drawn."""
+    viewer = WaylandViewer(compositor, **viewer_options)
+    try:
+        compositor.wait_app("zenity")
+        wait_for(lambda: compositor.windows().get("zenity", {}).get("name") == STARTUP_CAPTION,
+                 what=f"the box titled {STARTUP_CAPTION!r} (windows {compositor.windows().keys()})")
+        compositor.command('[app_id="zenity"] kill')
+        wait_for(lambda: viewer.boxes_returned(), what="the box call to return")
+        compositor.wait_app(APP_ID)
+        viewer.wait_swaps(1, what="the first frame")
+    except BaseException:
+        viewer.report()
+        viewer.close()
+        raise
+    return viewer
 
 
 class WaylandDesktop:

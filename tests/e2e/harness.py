@@ -865,6 +865,35 @@ def process_exists(pid):
     return os.path.exists(f"/proc/{pid}")
 
 
+def assert_ends_promptly(test, viewer, end, status, says="", helpers=0, others_first=False):
+    """Ends the viewer by end() and checks how it goes: within a second, with
+    the status given, and saying exactly says from its start; where a box's
+    helper or SDL may tell of the end first in words of their own
+    (others_first), says comes once, and last, after what the start said. The
+    helpers (a box's: SDL's forked X11 box, or zenity) it had go too."""
+    pid = viewer.viewer_pid()
+    children = child_processes(pid)
+    test.assertEqual(len(children), helpers, "the box's helper process")
+    # What the start said (newer Mesas tell of the drivers they tried) is not
+    # the end's.
+    said_before = len(viewer.stderr_so_far()) if others_first else 0
+    started = time.monotonic()
+    end()
+    code = viewer.wait_exit(5)
+    elapsed = time.monotonic() - started
+
+    said = viewer.stderr[said_before:].decode(errors="replace")
+    test.assertLess(elapsed, 1.0, said)
+    # Not a crash (timeout(1) reports a signal as 128+n).
+    test.assertEqual(code, status, said)
+    if others_first:
+        test.assertTrue(said.endswith(says) and said.count(says) == 1, said)
+    else:
+        test.assertEqual(said, says)
+    test.assertEqual([child for child in children if process_exists(child)], [],
+                     "helpers left behind")
+
+
 def start_to_window(server, dismiss=None, **viewer_options):
     """Starts the viewer, dismisses the start-up box (with Return typed into
     it, or by dismiss(viewer, box)) and returns (viewer, window) once the
@@ -907,3 +936,31 @@ def background(server, window):
     """A pixel near the client area's top-left corner: the shell never
     reaches it, whatever its orientation."""
     return server.client_shot(window).pixel(5, 5)
+
+
+def model_box(side):
+    """A client rectangle (x, y, width, height) that holds the shell at any
+    orientation, with background around it."""
+    return side * 3 // 10, side // 20, side * 4 // 10, side * 9 // 10
+
+
+def purple_share(shot, box, step=3):
+    """The share of background pixels in a box, from every step-th pixel."""
+    x, y, width, height = box
+    seen = purple = 0
+    for yy in range(y, y + height, step):
+        for xx in range(x, x + width, step):
+            seen += 1
+            purple += shot.pixel(xx, yy) == PURPLE
+    return purple / seen
+
+
+def read_report(path):
+    """The report the state probe writes at exit where STATE_PROBE_LOG names a
+    file: {first word of a line: the rest of it}."""
+    report = {}
+    with open(path) as f:
+        for line in f:
+            key, _, rest = line.rstrip("\n").partition(" ")
+            report[key] = rest
+    return report

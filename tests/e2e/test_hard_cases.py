@@ -1,29 +1,18 @@
-"""Hard cases for the real binary: a storm of random real input through the
-whole message path, and the X server going away under the viewer.
+"""A hard case for the real binary: a storm of random real input through the
+whole message path. (The display going away under the viewer is
+test_display_loss's.)
 
 The storm is seeded (INPUT_STORM_SEED overrides the seed, to replay a run).
 A preloaded probe checks viewerState after every frame and at exit."""
 import math
 import os
-import signal
 import tempfile
-import time
 import unittest
 
-from harness import INPUT_STORM, XServer, lost_display_line, start_to_window, stop_model
+from harness import INPUT_STORM, XServer, read_report, start_to_window
 
 STORM_SEED = int(os.environ.get("INPUT_STORM_SEED", "0x5eed5"), 0)
 STORM_EVENTS = 100_000
-
-
-def read_report(path):
-    """The probe's report: {first word of a line: the rest of it}."""
-    report = {}
-    with open(path) as f:
-        for line in f:
-            key, _, rest = line.rstrip("\n").partition(" ")
-            report[key] = rest
-    return report
 
 
 def pairs(text, convert=int):
@@ -90,33 +79,6 @@ class InputStormTest(unittest.TestCase):
                 self.assertAlmostEqual(dot, 1.0 if i == j else 0.0, delta=1e-3, msg=m)
         self.assertEqual(m[3::4][:3], [0.0, 0.0, 0.0])
         self.assertEqual(m[12:16], [0.0, 0.0, 0.0, 1.0])
-
-
-class ServerGoneTest(unittest.TestCase):
-    def test_losing_the_x_server_ends_the_viewer_within_a_second_with_one_line(self):
-        cases = [("spinning", signal.SIGKILL), ("spinning", signal.SIGTERM),
-                 ("at rest", signal.SIGKILL)]
-        for model, how in cases:
-            with self.subTest(model=model, server_ends_by=how.name):
-                with XServer() as server:
-                    viewer, window = start_to_window(server)
-                    with viewer:
-                        if model == "at rest":
-                            # The viewer sleeps waiting for input.
-                            stop_model(server, viewer, window)
-                        else:
-                            viewer.wait_swaps(viewer.sync() + 1)
-                        display = server.display
-                        started = time.monotonic()
-                        os.kill(server.process.pid, how)
-                        server.process.wait()
-                        code = viewer.wait_exit(10)
-                        elapsed = time.monotonic() - started
-
-                        self.assertLess(elapsed, 1.0)
-                        # Not a crash (timeout(1) reports a signal as 128+n).
-                        self.assertEqual(code, 1)
-                        self.assertEqual(viewer.stderr.decode(), lost_display_line(display))
 
 
 if __name__ == "__main__":

@@ -1,29 +1,12 @@
 """The shell on screen: it spins from the start, and wireframe toggles back."""
 import unittest
 
-from harness import PURPLE, XServer, start_to_window
-
-
-def model_box(side):
-    """A client rectangle (x, y, width, height) that holds the shell at any
-    orientation, with background around it."""
-    return side * 3 // 10, side // 20, side * 4 // 10, side * 9 // 10
+from harness import XServer, model_box, purple_share, start_to_window
 
 
 def left_strip(side):
     """A strip along the left edge that the shell never reaches."""
     return 2, 2, side // 10, side - 4
-
-
-def purple_share(shot, box, step=3):
-    """The share of background pixels in a box, from every step-th pixel."""
-    x, y, width, height = box
-    seen = purple = 0
-    for yy in range(y, y + height, step):
-        for xx in range(x, x + width, step):
-            seen += 1
-            purple += shot.pixel(xx, yy) == PURPLE
-    return purple / seen
 
 
 WIREFRAME_SHARE = 0.83

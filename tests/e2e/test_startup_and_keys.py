@@ -1,8 +1,6 @@
 """Start-up, window geometry, background, key commands and the ways out."""
 import ctypes
-import os
 import re
-import signal
 import time
 import unittest
 
@@ -141,14 +139,6 @@ class KeyTest(unittest.TestCase):
             viewer, window = start_to_window(server)
             with viewer:
                 server.close_request(window[0])
-                self.assertEqual(viewer.wait_exit(5), 0)
-
-    @unittest.skipIf(UNDER_WINE, "a signal is no window message on Windows: Wine just ends the process")
-    def test_terminate_signal_closes_like_the_frame(self):
-        with XServer() as server:
-            viewer, window = start_to_window(server)
-            with viewer:
-                os.kill(viewer.viewer_pid(), signal.SIGTERM)
                 self.assertEqual(viewer.wait_exit(5), 0)
 
 

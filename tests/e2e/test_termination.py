@@ -8,29 +8,18 @@ Exit status: 0 for SIGTERM, 128 + the signal for the others, as a shell
 reports a program they ended."""
 import os
 import signal
-import time
 import unittest
 
-from harness import (STARTUP_CAPTION, Viewer, XServer, child_processes, process_exists,
-                     start_to_window, stop_model, wait_for)
+from harness import (STARTUP_CAPTION, Viewer, XServer, assert_ends_promptly, start_to_window,
+                     stop_model, wait_for)
 
 REQUESTS = [(signal.SIGTERM, 0), (signal.SIGINT, 130), (signal.SIGHUP, 129)]
 
 
 class TerminationTest(unittest.TestCase):
-    def assert_request_ends_it(self, server, viewer, request, status, helpers_expected):
+    def assert_request_ends_it(self, server, viewer, request, status, helpers):
         pid = viewer.viewer_pid()
-        helpers = child_processes(pid)
-        self.assertEqual(len(helpers), helpers_expected, "the box's helper process")
-        started = time.monotonic()
-        os.kill(pid, request)
-        code = viewer.wait_exit(5)
-        elapsed = time.monotonic() - started
-
-        self.assertLess(elapsed, 1.0)
-        self.assertEqual((code, viewer.stderr.decode(errors="replace")), (status, ""))
-        self.assertEqual([helper for helper in helpers if process_exists(helper)], [],
-                         "helpers left behind")
+        assert_ends_promptly(self, viewer, lambda: os.kill(pid, request), status, "", helpers)
         # The server learns of the helper's end on its own time.
         wait_for(lambda: server.top_windows() == [], timeout=1,
                  what=f"an empty display (windows {server.top_windows()})")

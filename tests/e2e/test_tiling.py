@@ -5,10 +5,9 @@ at its own size and shows the whole picture."""
 import json
 import unittest
 
-from desktops import TilingXServer, XwaylandServer
-from harness import APP_ID, DULL_RED, PURPLE, background, start_to_window, wait_for
-from test_spinning_shell import model_box, purple_share
-from test_window_manager import dismiss_untargeted
+from desktops import TilingXServer, XwaylandServer, start_under_window_manager
+from harness import (APP_ID, DULL_RED, PURPLE, background, model_box, purple_share, start_to_window,
+                     wait_for)
 
 SIDE = 864
 CORNERS = [(5, 5), (SIDE - 6, 5), (5, SIDE - 6), (SIDE - 6, SIDE - 6)]
@@ -58,10 +57,8 @@ class TilingTest(unittest.TestCase):
 
     def test_i3_floats_the_window_at_its_size(self):
         with TilingXServer() as server:
-            viewer, window = start_to_window(server, dismiss=dismiss_untargeted)
+            viewer, window = start_under_window_manager(server)
             with viewer:
-                wait_for(lambda: server.focused_window() == window[0],
-                         what="the viewer to have the focus")
                 viewer.wait_swaps(viewer.sync() + 1)
                 self.assert_whole_picture(server, window)
                 self.assertIn(i3_node(server, window[0])["floating"], ("auto_on", "user_on"))

@@ -3,14 +3,13 @@ headless sway: its box (zenity), its window, keys from a keyboard that came
 after the start, full screen undone, and its exit."""
 import contextlib
 import os
-import re
 import signal
-import subprocess
 import tempfile
 import time
 import unittest
 
-from desktops import KeyboardOnSeat, SwayCompositor, WaylandViewer, package_version, served_by_sdl3
+from desktops import (KeyboardOnSeat, SwayCompositor, WaylandViewer, package_version,
+                      served_by_sdl3, start_on_wayland)
 from harness import (APP_ID, DULL_RED, PURPLE, STARTUP_CAPTION, STARTUP_TEXT, WINDOW_TITLE,
                      child_processes, process_exists, wait_for)
 
@@ -27,26 +26,6 @@ def late_keyboard_crashes_sdl():
     every time; sway 1.7 (Debian 12) now and then on a busy machine. Nothing
     the program does reaches that path; SDL 3 keeps a valid group."""
     return not served_by_sdl3() and package_version("xkbcommon") < (1, 9)
-
-
-def start_on_wayland(compositor, **viewer_options):
-    """Starts the viewer, closes its box through the compositor (a key typed
-    into the GTK box would not reach it) and returns the viewer once its
-    window is up and its first frame drawn."""
-    viewer = WaylandViewer(compositor, **viewer_options)
-    try:
-        compositor.wait_app("zenity")
-        wait_for(lambda: compositor.windows().get("zenity", {}).get("name") == STARTUP_CAPTION,
-                 what=f"the box titled {STARTUP_CAPTION!r} (windows {compositor.windows().keys()})")
-        compositor.command('[app_id="zenity"] kill')
-        wait_for(lambda: viewer.boxes_returned(), what="the box call to return")
-        compositor.wait_app(APP_ID)
-        viewer.wait_swaps(1, what="the first frame")
-    except BaseException:
-        viewer.report()
-        viewer.close()
-        raise
-    return viewer
 
 
 class WaylandTest(unittest.TestCase):

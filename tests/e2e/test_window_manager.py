@@ -7,39 +7,13 @@ import signal
 import time
 import unittest
 
-from desktops import CLOCK_TICKS, ManagedXServer, cpu_ticks
-from harness import DULL_RED, PURPLE, background, start_to_window, stop_model, wait_for
+from desktops import CLOCK_TICKS, ManagedXServer, cpu_ticks, start_under_window_manager
+from harness import DULL_RED, PURPLE, background, stop_model, wait_for
 
 SIDE = 864  # the window's fixed size on a 1080-pixel screen
 MEASURED_SECONDS = 2.0
 # At most 1 % of a core over the measurement.
 CPU_LIMIT_TICKS = int(0.01 * CLOCK_TICKS * MEASURED_SECONDS)
-
-
-def dismiss_untargeted(viewer, box):
-    """Dismisses the box as a user would: the manager has given the box the
-    focus, and a Return typed at no window in particular goes to it."""
-    server = viewer.server
-    wait_for(lambda: server.focus_within(box[0]) and server.box_ready_for_keys(box[0]),
-             what="the box to have the focus")
-    server.key("Return")
-    wait_for(lambda: viewer.boxes_returned(), what="the box call to return")
-    if viewer.boxes_returned() != [0]:
-        raise AssertionError(f"the box call returned {viewer.boxes_returned()}")
-
-
-def start_under_window_manager(server, **viewer_options):
-    """Starts the viewer, dismisses its box with an untargeted Return and
-    returns (viewer, window) once the viewer window has the focus and its
-    first frame is drawn."""
-    viewer, window = start_to_window(server, dismiss=dismiss_untargeted, **viewer_options)
-    try:
-        wait_for(lambda: server.focused_window() == window[0], what="the viewer to have the focus")
-    except BaseException:
-        viewer.report()
-        viewer.close()
-        raise
-    return viewer, window
 
 
 def cpu_share(viewer, pid):

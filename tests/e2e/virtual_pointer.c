@@ -5,8 +5,9 @@
  * do; sway's own "seat - cursor" commands do not move a pointer that holds a
  * button down.
  *
- *   to X Y W H   the pointer to (X, Y) of the layout, W x H in size (in the
- *                compositor's logical units)
+ *   to X Y W H   the pointer to (X, Y) of a W x H grid laid over the layout
+ *                (the compositor's logical units, or a finer grid: the
+ *                harness gives eighths of them)
  *   press        the left button down
  *   release      the left button up
  *

@@ -50,22 +50,6 @@ int SDLCALL DropMotion(void*, SDL_Event* event)
     return event->type == SDL_MOUSEMOTION ? 0 : 1;
 }
 
-class SdlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        // The window has just taken the focus when the tests press on it.
-        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0)
-            << SDL_GetError() << " (these tests need an X DISPLAY)";
-    }
-    void TearDown() override { SDL_Quit(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
-
 // Moves the real pointer, as a user would, on a connection of its own.
 class Pointer {
 public:
@@ -116,7 +100,7 @@ protected:
         ASSERT_NE(window, nullptr);
         ShowWindow(window, SW_SHOWNORMAL);
         // Where the client area's origin is on the screen, by SDL's account.
-        SDL_GetWindowPosition(window->sdl, &originX, &originY);
+        SDL_GetWindowPosition(sdl_backend::SdlWindowOf(window), &originX, &originY);
         pointer.moveTo(originX + 10, originY + 10);
         DispatchWaiting();
         moves.clear();
@@ -201,7 +185,7 @@ TEST_F(MouseCaptureTest, AReleaseAfterDroppedMovesIsWhereTheLastMoveWent)
     DispatchWaiting();
     SDL_Event release = {};
     release.type = SDL_MOUSEBUTTONUP;
-    release.button.windowID = SDL_GetWindowID(window->sdl);
+    release.button.windowID = SDL_GetWindowID(sdl_backend::SdlWindowOf(window));
     release.button.button = SDL_BUTTON_LEFT;
     release.button.x = 10;
     release.button.y = 10;
@@ -219,11 +203,11 @@ TEST_F(MouseCaptureTest, ADragWhoseGrabSdlEndedStillEndsInTheWindow)
     pointer.button(true);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window->sdl, &info));
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl_backend::SdlWindowOf(window), &info));
     XUngrabPointer(info.info.x11.display, CurrentTime);
     XSync(info.info.x11.display, False);
     DispatchWaiting();
-    ASSERT_EQ(sdl_backend::CaptureWindow(), window) << "the press took the capture";
+    ASSERT_EQ(win32_core::CaptureWindow(), window) << "the press took the capture";
 
     pointer.moveTo(originX + 600, originY + 450);
     DispatchWaiting();
@@ -234,7 +218,7 @@ TEST_F(MouseCaptureTest, ADragWhoseGrabSdlEndedStillEndsInTheWindow)
     }
     EXPECT_EQ(moves, (std::vector<Move>{{600, 450}}));
     EXPECT_EQ(releases, (std::vector<Move>{{600, 450}}));
-    EXPECT_EQ(sdl_backend::CaptureWindow(), nullptr);
+    EXPECT_EQ(win32_core::CaptureWindow(), nullptr);
 }
 
 TEST_F(MouseCaptureTest, WithoutTheCaptureNothingIsMadeUp)

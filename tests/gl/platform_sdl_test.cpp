@@ -2,6 +2,7 @@
 // display with real OpenGL.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/backend.h"
@@ -17,10 +18,16 @@ struct Seen {
 
 std::vector<Seen> seen;
 bool resizeBackOnSize = false;
+bool destroyAgainOnDestroy = false;
+BOOL destroyedAgain = -1;
 
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     seen.push_back({window, message, wParam, lParam});
+    if (message == WM_DESTROY && destroyAgainOnDestroy) {
+        destroyedAgain = DestroyWindow(window);
+        return 0;
+    }
     if (message == WM_SIZE && resizeBackOnSize) {
         SetWindowPos(window, HWND_TOP, 0, 0, 300, 200, SWP_NOMOVE);
         return 0;
@@ -37,21 +44,6 @@ std::vector<UINT> Messages()
     return messages;
 }
 
-class SdlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        // tools/test.sh provides a private Xvfb when there is no display.
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0)
-            << SDL_GetError() << " (these tests need an X DISPLAY)";
-    }
-    void TearDown() override { SDL_Quit(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
-
 class PlatformTest : public ::testing::Test {
 protected:
     // Each test finds the backend as the program does at its start: no
@@ -61,6 +53,8 @@ protected:
         sdl_backend::ResetBackendState();
         seen.clear();
         resizeBackOnSize = false;
+        destroyAgainOnDestroy = false;
+        destroyedAgain = -1;
         WNDCLASSA windowClass = {};
         windowClass.style = CS_OWNDC;
         windowClass.lpfnWndProc = RecordingProc;
@@ -114,6 +108,20 @@ TEST_F(PlatformTest, CreateDeliversCreateBeforeReturningAndDestroyDeliversDestro
     EXPECT_EQ(DestroyWindow(window), FALSE) << "a destroyed handle is no window";
 }
 
+TEST_F(PlatformTest, DestroyWindowFromItsOwnDestroyIsRefusedAndTheWindowGoesOnce)
+{
+    HWND window = Create();
+    WithPixelFormat(window);
+    ShowWindow(window, SW_SHOWNORMAL);
+    seen.clear();
+    destroyAgainOnDestroy = true;
+
+    EXPECT_EQ(DestroyWindow(window), TRUE);
+    EXPECT_EQ(destroyedAgain, FALSE) << "the window is on its way out already";
+    EXPECT_EQ(Messages(), std::vector<UINT>{WM_DESTROY});
+    EXPECT_FALSE(win32_core::IsWindow(window));
+}
+
 TEST_F(PlatformTest, FirstShowSizesAndUpdateWindowPaintsAtOnceThenPaintIsValid)
 {
     HWND window = Create();
@@ -163,12 +171,12 @@ TEST_F(PlatformTest, SetWindowPosReentersWithSizeOnlyWhenTheSizeChanges)
     EXPECT_EQ(LOWORD(seen[1].lParam), 300);
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(window->sdl, &width, &height);
+    SDL_GetWindowSize(sdl_backend::SdlWindowOf(window), &width, &height);
     EXPECT_EQ(width, 300);
     EXPECT_EQ(height, 200);
     int x = 0;
     int y = 0;
-    SDL_GetWindowPosition(window->sdl, &x, &y);
+    SDL_GetWindowPosition(sdl_backend::SdlWindowOf(window), &x, &y);
     EXPECT_EQ(x, 20) << "SWP_NOMOVE keeps the position";
     EXPECT_EQ(y, 30);
     resizeBackOnSize = false;
@@ -196,7 +204,7 @@ Uint32 PushCloseRequest(Uint32 interval, void* window)
     SDL_Event close = {};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(static_cast<HWND>(window)->sdl);
+    close.window.windowID = SDL_GetWindowID(sdl_backend::SdlWindowOf(static_cast<HWND>(window)));
     SDL_PushEvent(&close);
     return 0; // once
 }
@@ -217,7 +225,7 @@ TEST_F(PlatformTest, PeekWaitsForAnEventWhileEveryShownWindowIsHidden)
         << "shown: nothing to wait for";
 
     // Unmapped behind the program's back, as a window manager minimizes.
-    SDL_HideWindow(window->sdl);
+    SDL_HideWindow(sdl_backend::SdlWindowOf(window));
     ASSERT_NE(SDL_AddTimer(200, PushCloseRequest, window), 0) << SDL_GetError();
     ASSERT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), TRUE) << "returned without waiting";
     EXPECT_EQ(msg.message, (UINT)WM_CLOSE);
@@ -225,7 +233,7 @@ TEST_F(PlatformTest, PeekWaitsForAnEventWhileEveryShownWindowIsHidden)
     ASSERT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE), TRUE);
 
     // Mapped again: an empty queue says so at once.
-    SDL_ShowWindow(window->sdl);
+    SDL_ShowWindow(sdl_backend::SdlWindowOf(window));
     DispatchWaiting();
     EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE);
 
@@ -246,56 +254,48 @@ TEST_F(PlatformTest, CloseRequestBecomesWmCloseAndDefaultProcessingDestroys)
     SDL_Event close = {};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(window->sdl);
+    close.window.windowID = SDL_GetWindowID(sdl_backend::SdlWindowOf(window));
     SDL_PushEvent(&close);
     DispatchWaiting();
     EXPECT_EQ(Messages(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
-    EXPECT_FALSE(sdl_backend::IsWindow(window));
+    EXPECT_FALSE(win32_core::IsWindow(window));
 }
 
-// Key presses as SDL reports them, and what TranslateMessage makes of them:
-// the characters and the message kinds are those Windows gives on a US layout.
-// The events go straight to the translation, not through SDL's queue, which
-// where SDL 3 serves SDL 2 converts what is pushed.
-TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
+// A key's press and release as SDL reports them become the messages Windows
+// gives: the press, the characters TranslateMessage makes of it, the release,
+// in that order, as system keys (WM_SYS...) with Alt or F10. Which key types
+// which character is the key table's (tests/unit/keyboard_mapping_test.cpp);
+// a row here for each shape the messages take. The events go straight to the
+// translation, not through SDL's queue, which where SDL 3 serves SDL 2
+// converts what is pushed.
+TEST_F(PlatformTest, KeysBecomePressCharactersAndReleaseInOrder)
 {
     HWND window = Create();
     WithPixelFormat(window);
     ShowWindow(window, SW_SHOWNORMAL);
     DispatchWaiting();
-    const Uint32 id = SDL_GetWindowID(window->sdl);
+    const Uint32 id = SDL_GetWindowID(sdl_backend::SdlWindowOf(window));
 
     struct Case {
+        const char* what;
         SDL_Keycode key;
         Uint16 mod;
         UINT press;                // WM_KEYDOWN, or WM_SYSKEYDOWN for a system key
         std::vector<WPARAM> chars; // in WM_CHAR, or WM_SYSCHAR after a system key
+        bool altDown;              // KF_ALTDOWN in the press's flags
     };
     const Case cases[] = {
-        {SDLK_f, KMOD_NONE, WM_KEYDOWN, {102}},
-        {SDLK_f, KMOD_LSHIFT, WM_KEYDOWN, {70}},
-        {SDLK_f, KMOD_CAPS, WM_KEYDOWN, {70}},
-        {SDLK_ESCAPE, KMOD_NONE, WM_KEYDOWN, {27}},
-        {SDLK_RETURN, KMOD_NONE, WM_KEYDOWN, {13}},
-        {SDLK_c, KMOD_LCTRL, WM_KEYDOWN, {3}},
-        {0xE9, KMOD_NONE, WM_KEYDOWN, {0xE9}}, // a layout's e acute
-        {0x430, KMOD_NONE, WM_KEYDOWN, {'?'}}, // Cyrillic a: not in the code page
-        {SDLK_F1, KMOD_NONE, WM_KEYDOWN, {}},
-        // Ctrl+[ types Esc, as Ctrl+\ and Ctrl+] type the next two codes.
-        {SDLK_LEFTBRACKET, KMOD_LCTRL, WM_KEYDOWN, {27}},
-        {SDLK_BACKSLASH, KMOD_LCTRL, WM_KEYDOWN, {28}},
-        {SDLK_RIGHTBRACKET, KMOD_RCTRL, WM_KEYDOWN, {29}},
-        {SDLK_RETURN, KMOD_LCTRL, WM_KEYDOWN, {10}},
-        {SDLK_TAB, KMOD_LCTRL, WM_KEYDOWN, {}},
-        // With Alt, keys are system keys: no WM_CHAR, so no key command.
-        {SDLK_f, KMOD_LALT, WM_SYSKEYDOWN, {102}},
-        {SDLK_ESCAPE, KMOD_RALT, WM_SYSKEYDOWN, {27}},
-        {SDLK_F10, KMOD_NONE, WM_SYSKEYDOWN, {}},
-        // Ctrl+Alt is AltGr: an ordinary key, here typing nothing.
-        {SDLK_f, KMOD_LCTRL | KMOD_LALT, WM_KEYDOWN, {}},
+        {"a character", SDLK_f, KMOD_NONE, WM_KEYDOWN, {102}, false},
+        // A byte above 127 arrives as itself, not sign-extended.
+        {"a character above 127", 0xE9, KMOD_NONE, WM_KEYDOWN, {0xE9}, false},
+        {"no character", SDLK_F1, KMOD_NONE, WM_KEYDOWN, {}, false},
+        {"a system key's character", SDLK_f, KMOD_LALT, WM_SYSKEYDOWN, {102}, true},
+        {"a system key without Alt", SDLK_F10, KMOD_NONE, WM_SYSKEYDOWN, {}, false},
+        // Ctrl+Alt is AltGr: an ordinary key with Alt down, here typing nothing.
+        {"AltGr", SDLK_f, KMOD_LCTRL | KMOD_LALT, WM_KEYDOWN, {}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "key " << c.key << " mod " << c.mod);
+        SCOPED_TRACE(c.what);
         seen.clear();
         SDL_Event down = {};
         down.type = SDL_KEYDOWN;
@@ -309,21 +309,19 @@ TEST_F(PlatformTest, KeysBecomeWindows1252Characters)
         up.key.state = SDL_RELEASED;
         sdl_backend::TranslateEvent(up);
         DispatchWaiting();
-        const UINT charMessage = c.press == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-        const UINT otherCharMessage = c.press == WM_SYSKEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        std::vector<WPARAM> chars;
+
+        const bool system = c.press == WM_SYSKEYDOWN;
+        std::vector<std::pair<UINT, WPARAM>> expected = {{c.press, 0}};
+        for (WPARAM ch : c.chars) expected.emplace_back(system ? WM_SYSCHAR : WM_CHAR, ch);
+        expected.emplace_back(system ? WM_SYSKEYUP : WM_KEYUP, 0);
+        std::vector<std::pair<UINT, WPARAM>> messages; // wParam of the characters only
         for (const Seen& s : seen) {
-            if (s.message == charMessage) {
-                chars.push_back(s.wParam);
-            }
-            EXPECT_NE(s.message, otherCharMessage);
+            const bool character = s.message == WM_CHAR || s.message == WM_SYSCHAR;
+            messages.emplace_back(s.message, character ? s.wParam : 0);
         }
-        EXPECT_EQ(chars, c.chars);
+        EXPECT_EQ(messages, expected);
         ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen[0].message, c.press) << "the key press comes before its character";
-        EXPECT_EQ((HIWORD(seen[0].lParam) & KF_ALTDOWN) != 0, (c.mod & KMOD_ALT) != 0);
-        const UINT release = c.press == WM_SYSKEYDOWN ? WM_SYSKEYUP : WM_KEYUP;
-        EXPECT_EQ(seen.back().message, release) << "the characters come before the release";
+        EXPECT_EQ((HIWORD(seen[0].lParam) & KF_ALTDOWN) != 0, c.altDown);
     }
     DestroyWindow(window);
 }
@@ -334,7 +332,7 @@ TEST_F(PlatformTest, AltF4ClosesThroughTheCloseCommandAndF4AloneDoesNothing)
     WithPixelFormat(window);
     ShowWindow(window, SW_SHOWNORMAL);
     DispatchWaiting();
-    const Uint32 id = SDL_GetWindowID(window->sdl);
+    const Uint32 id = SDL_GetWindowID(sdl_backend::SdlWindowOf(window));
 
     const Uint16 mods[] = {KMOD_NONE, KMOD_LALT};
     for (Uint16 mod : mods) {
@@ -349,12 +347,12 @@ TEST_F(PlatformTest, AltF4ClosesThroughTheCloseCommandAndF4AloneDoesNothing)
         DispatchWaiting();
         if (mod == KMOD_NONE) {
             EXPECT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN}));
-            ASSERT_TRUE(sdl_backend::IsWindow(window));
+            ASSERT_TRUE(win32_core::IsWindow(window));
         }
     }
     EXPECT_EQ(Messages(), (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
     EXPECT_EQ(seen[1].wParam, (WPARAM)SC_CLOSE);
-    EXPECT_FALSE(sdl_backend::IsWindow(window));
+    EXPECT_FALSE(win32_core::IsWindow(window));
 }
 
 TEST_F(PlatformTest, PointerPositionsArePackedAsSigned16BitHalves)
@@ -369,7 +367,7 @@ TEST_F(PlatformTest, PointerPositionsArePackedAsSigned16BitHalves)
         seen.clear();
         SDL_Event motion = {};
         motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = SDL_GetWindowID(window->sdl);
+        motion.motion.windowID = SDL_GetWindowID(sdl_backend::SdlWindowOf(window));
         motion.motion.x = p[0];
         motion.motion.y = p[1];
         SDL_PushEvent(&motion);
@@ -426,7 +424,9 @@ TEST_F(PlatformTest, PixelFormatTellsTheTruthAboutTheSurface)
     DestroyWindow(window);
 }
 
-TEST_F(PlatformTest, TrueColourSurfacesKeepPalettesWithoutNeedingThem)
+// No format needs a palette (above), so there are none: the program, which
+// makes one only for such a format, is told so if it asks anyway.
+TEST_F(PlatformTest, TrueColourSurfacesHaveNoPalettes)
 {
     HWND window = Create();
     HDC dc = WithPixelFormat(window);
@@ -434,13 +434,9 @@ TEST_F(PlatformTest, TrueColourSurfacesKeepPalettesWithoutNeedingThem)
         LOGPALETTE header;
         PALETTEENTRY more[1];
     } two = {{0x300, 2, {{1, 2, 3, 0}}}, {{4, 5, 6, 0}}};
-    HPALETTE palette = CreatePalette(&two.header);
-    ASSERT_NE(palette, nullptr);
-    EXPECT_EQ(palette->entries.size(), 2u);
-    EXPECT_EQ(palette->entries[1].peBlue, 6);
-    EXPECT_EQ(SelectPalette(dc, palette, FALSE), nullptr);
-    EXPECT_EQ(SelectPalette(dc, palette, FALSE), palette);
-    EXPECT_EQ(UnrealizeObject(palette), TRUE);
+    EXPECT_EQ(CreatePalette(&two.header), nullptr);
+    EXPECT_EQ(SelectPalette(dc, nullptr, FALSE), nullptr);
+    EXPECT_EQ(RealizePalette(dc), 0u);
     EXPECT_EQ(UnrealizeObject(nullptr), FALSE);
     DestroyWindow(window);
 }

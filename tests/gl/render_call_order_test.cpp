@@ -329,30 +329,66 @@ TEST_F(RenderCalls, SceneSetupMakesModelRotationTheIdentity)
     for (int i = 0; i < 16; ++i) EXPECT_EQ(viewerState.modelRotation[i], identity[i]) << i;
 }
 
+// WM_CREATE compiles DrawMesh's whole stream into a list, which is not drawn
+// then; where glGenLists gives no name there is no list.
+struct CompileCase {
+    const char* what;
+    GLuint name; // what glGenLists returns
+};
+
+class MeshListCompile : public RenderCallsFixture<::testing::TestWithParam<CompileCase>> {};
+
+TEST_P(MeshListCompile, HoldsDrawMeshsStreamUnderTheNameGlGenListsGave)
+{
+    const CompileCase& c = GetParam();
+    SetGlGenListsResult(c.name);
+    SetUpScene();
+    Calls expected = {Call("glGenLists", {1})};
+    if (c.name != 0) {
+        expected.push_back(Call("glNewList", {double(c.name), GL_COMPILE}));
+        Append(expected, MeshStream());
+        expected.push_back(Call("glEndList"));
+    }
+    EXPECT_EQ(CompileList(), expected);
+    EXPECT_EQ(viewerState.meshList, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, MeshListCompile,
+                         ::testing::Values(CompileCase{"list 9", 9},
+                                           CompileCase{"glGenLists failed", 0}),
+                         NamedByWhat());
+
 struct FrameCase {
     const char* what;
-    GLuint list; // 0: immediate mode, as without a list name
+    GLuint list; // what glGenLists returns; 0: no list, immediate mode
     FrameSettings settings;
 };
 
 class FrameCalls : public RenderCallsFixture<::testing::TestWithParam<FrameCase>> {};
 
+// Each frame after the compile calls the list once in DrawMesh's place, and
+// none sends the mesh again or makes another list; without a list each frame
+// sends the mesh in immediate mode.
 TEST_P(FrameCalls, InOrderWithTheirValues)
 {
     const FrameCase& c = GetParam();
+    SetGlGenListsResult(c.list);
     SetUpScene();
-    viewerState.meshList = c.list;
+    CompileList();
     viewerState.fogEnabled = c.settings.fogEnabled;
     viewerState.wireframeEnabled = c.settings.wireframeEnabled;
     viewerState.rotationActive = c.settings.rotationActive;
-    float before[16];
-    for (int i = 0; i < 16; ++i) before[i] = viewerState.modelRotation[i];
+    for (int frame = 0; frame < 2; ++frame) {
+        float before[16];
+        for (int i = 0; i < 16; ++i) before[i] = viewerState.modelRotation[i];
 
-    const Calls calls = RenderOneFrame();
+        const Calls calls = RenderOneFrame();
 
-    EXPECT_EQ(calls, Frame(c.settings, before, viewerState.modelRotation, c.list));
-    EXPECT_EQ(null_platform::LastSwapped(), fakeDeviceContext);
-    EXPECT_EQ(null_platform::Swaps(), 1);
+        EXPECT_EQ(calls, Frame(c.settings, before, viewerState.modelRotation, c.list))
+            << "frame " << frame;
+        EXPECT_EQ(null_platform::LastSwapped(), fakeDeviceContext);
+        EXPECT_EQ(null_platform::Swaps(), frame + 1);
+    }
 }
 
 // Each setting with the mesh in list 5 and in immediate mode.
@@ -369,41 +405,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"immediate, fog and wireframe, still", 0, {1, 1, 0}},
                       FrameCase{"immediate, plain, still", 0, {0, 0, 0}}),
     NamedByWhat());
-
-TEST_F(RenderCalls, MeshIsCompiledOnceIntoAListThatEachFrameCalls)
-{
-    SetGlGenListsResult(9);
-    SetUpScene();
-    // DrawMesh's whole stream goes into the list, and is not drawn now.
-    Calls list = {Call("glGenLists", {1}), Call("glNewList", {9, GL_COMPILE})};
-    Append(list, MeshStream());
-    list.push_back(Call("glEndList"));
-    EXPECT_EQ(CompileList(), list);
-    EXPECT_EQ(viewerState.meshList, 9u);
-
-    // Each frame calls the list, once, in DrawMesh's place; none sends the
-    // mesh again or makes another list.
-    for (int frame = 0; frame < 3; ++frame) {
-        float before[16];
-        for (int i = 0; i < 16; ++i) before[i] = viewerState.modelRotation[i];
-        const Calls calls = RenderOneFrame();
-        EXPECT_EQ(calls, Frame({0, 0, 1}, before, viewerState.modelRotation, 9)) << frame;
-    }
-}
-
-TEST_F(RenderCalls, WithoutAListNameFramesDrawTheMeshInImmediateMode)
-{
-    SetGlGenListsResult(0); // glGenLists failed
-    SetUpScene();
-    EXPECT_EQ(CompileList(), Calls{Call("glGenLists", {1})});
-    EXPECT_EQ(viewerState.meshList, 0u);
-    for (int frame = 0; frame < 2; ++frame) {
-        float before[16];
-        for (int i = 0; i < 16; ++i) before[i] = viewerState.modelRotation[i];
-        const Calls calls = RenderOneFrame();
-        EXPECT_EQ(calls, Frame({0, 0, 1}, before, viewerState.modelRotation)) << frame;
-    }
-}
 
 TEST_F(RenderCalls, RotationStepStoresTheIncrementTimesTheOldRotation)
 {

@@ -3,18 +3,18 @@
 // mesh, the picture read back from the front buffer after the swap.
 //
 // Runs on the display in DISPLAY (CTest runs it under the private Xvfb
-// wrapper when there is none).
+// wrapper when there is none), the platform started as the program starts
+// it.
 
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
 #include "render/rotation_orthonormalize.h"
-#include "render/viewer_context.h"
 #include "state/viewer_state.h"
 #include "tests/support/display_list_states.h"
 #include "tests/support/rotation_matrix.h"
 #include "tests/support/viewer_state_fixture.h"
+#include "tests/support/viewer_window_proc.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,52 +103,24 @@ extern "C" BOOL __wrap_SwapBuffers(HDC dc)
 
 namespace {
 
-std::string sdlFailure; // why the suite has no video
-
-// ---- The window, as the viewer's WM_CREATE makes it ---------------------
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_CREATE:
-        CreateViewerContext(window);
-        return 0;
-    case WM_DESTROY:
-        wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(viewerState.renderContext);
-        ReleaseDC(window, viewerState.deviceContext);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
 const char className[] = "RenderPixelsTest";
 
 class RenderedPixels : public ViewerStateFixture<> {
 protected:
     RenderedPixels() : ViewerStateFixture(frameSide) {}
 
+    // The window as the viewer's WM_CREATE makes it.
     static void SetUpTestSuite()
     {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            sdlFailure =
-                std::string("SDL_Init: ") + SDL_GetError() + " (these tests need an X DISPLAY)";
-            return;
-        }
         WNDCLASSA windowClass = {};
         windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = TestWindowProc;
+        windowClass.lpfnWndProc = ViewerContextWindowProc;
         windowClass.lpszClassName = className;
         RegisterClassA(&windowClass);
     }
 
-    static void TearDownTestSuite() { SDL_Quit(); }
-
     void SetUp() override
     {
-        ASSERT_EQ(sdlFailure, "");
         ViewerStateFixture::SetUp();
         window = CreateWindowExA(0, className, "render test", WS_CAPTION | WS_SYSMENU, 0, 0,
                                  frameSide, frameSide, nullptr, nullptr, nullptr, nullptr);
@@ -559,41 +531,21 @@ TEST_F(RenderedPixels, SetUpAndFramesLeaveTheStateTheyDescribe)
     EXPECT_NEAR(viewerState.modelRotation[5], 1.0, 1e-6);
 }
 
-struct Drift {
-    double length; // largest |column length - 1|
-    double angle;  // largest |cosine| between two columns
-};
-
-Drift DriftOf(const float m[16])
-{
-    auto dot = [&](int a, int b) {
-        double sum = 0;
-        for (int r = 0; r < 3; ++r) sum += double(m[4 * a + r]) * m[4 * b + r];
-        return sum;
-    };
-    Drift drift = {0, 0};
-    for (int c = 0; c < 3; ++c)
-        drift.length = std::max(drift.length, std::fabs(std::sqrt(dot(c, c)) - 1));
-    for (int a = 0; a < 3; ++a)
-        for (int b = a + 1; b < 3; ++b)
-            drift.angle =
-                std::max(drift.angle, std::fabs(dot(a, b)) / std::sqrt(dot(a, a) * dot(b, b)));
-    return drift;
-}
-
 // The same fixture: the rotation step needs only the current context.
 using RotationStepInMesa = RenderedPixels;
 
+// The one test of the long spin: a million frames of a slow trackball spin
+// about a skew axis, through the program's own rotation step and the real GL
+// library's float products, against the same GL calls with the read-back
+// stored as it comes.
 TEST_F(RotationStepInMesa, AMillionStepsLeaveModelRotationARotation)
 {
-    // A slow trackball spin about a skew axis, for a million frames.
     const float increment = 0.208f;
     const Vec3 axis = {0.0023f, 0.0015f, 0.0001f};
     viewerState.rotationAngle = increment;
     viewerState.rotationAxis = axis;
     for (int step = 0; step < 1000000; ++step) ApplyRotationStep();
 
-    // The same GL calls, the read-back stored as it comes.
     float asReadBack[16];
     std::copy(identity, identity + 16, asReadBack);
     for (int step = 0; step < 1000000; ++step) {
@@ -605,21 +557,26 @@ TEST_F(RotationStepInMesa, AMillionStepsLeaveModelRotationARotation)
         glPopMatrix();
     }
 
-    const Drift kept = DriftOf(viewerState.modelRotation);
-    const Drift drifted = DriftOf(asReadBack);
-    EXPECT_LT(kept.length, 1e-5);
-    EXPECT_LT(kept.angle, 1e-5);
-    // The fault is real in this library too.
-    EXPECT_GT(std::max(drifted.length, drifted.angle), 1e-3)
-        << "as read back: column length off by " << drifted.length << ", columns at cosine "
-        << drifted.angle;
+    const RotationDrift kept = DriftOf(viewerState.modelRotation);
+    const RotationDrift drifted = DriftOf(asReadBack);
     char figures[160];
     std::snprintf(figures, sizeof figures,
                   "length %.3g, cosine %.3g as read back; %.3g, %.3g orthonormalised",
                   drifted.length, drifted.angle, kept.length, kept.angle);
     RecordProperty("drift_after_a_million_steps", figures);
-    // Both turned the model the same way: the drifted matrix's own rotation
-    // part is where the kept one points.
+    std::printf("after a million steps: %s\n", figures);
+
+    EXPECT_LT(kept.length, 1e-5);
+    EXPECT_LT(kept.angle, 1e-5);
+    EXPECT_NEAR(Determinant3(viewerState.modelRotation), 1.0, 1e-5) << "a rotation, not a mirror";
+    // The fault it mends is real in this library: stored as read back, the
+    // matrix has visibly stopped being a rotation.
+    EXPECT_GT(std::max(drifted.length, drifted.angle), 1e-3)
+        << "as read back: column length off by " << drifted.length << ", columns at cosine "
+        << drifted.angle;
+    // Both turned the model the same way: over 578 turns the kept matrix points
+    // where the drifted one's own rotation part does, to within 0.03 degrees
+    // (about 7e-5 in the elements).
     float rotationPart[16];
     std::copy(asReadBack, asReadBack + 16, rotationPart);
     OrthonormalizeRotation(rotationPart);

@@ -10,6 +10,7 @@
 #include <X11/Xproto.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/sdl/process_lifecycle.h"
@@ -29,12 +30,14 @@ struct SeenError {
 std::vector<SeenError> passedOn;
 
 // Stands for the handler in place before the backend's (Xlib's default ends
-// the process).
+// the process): set before main, so before the platform starts.
 int RecordingHandler(Display*, XErrorEvent* error)
 {
     passedOn.push_back({error->error_code, error->request_code, error->resourceid});
     return 0;
 }
+
+[[maybe_unused]] const auto handlerBeforeThePlatform = XSetErrorHandler(RecordingHandler);
 
 SDL_SysWMinfo X11Info(SDL_Window* window)
 {
@@ -58,43 +61,49 @@ class X11ErrorsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Threads of the platform's own are running: a death test starts
+        // the program afresh.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         passedOn.clear();
-        XSetErrorHandler(RecordingHandler);
-        sdl_backend::InstallX11ErrorHandlers();
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        // Run under the private-Xvfb wrapper when there is no display.
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (needs an X DISPLAY)";
-        sdl_backend::RemoveX11ErrorHandlersUnlessX11(SDL_GetCurrentVideoDriver());
         other = XOpenDisplay(nullptr);
         ASSERT_NE(other, nullptr);
     }
 
     void TearDown() override
     {
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
         if (other != nullptr) {
             XCloseDisplay(other);
         }
-        SDL_Quit();
-        sdl_backend::RemoveX11ErrorHandlersUnlessX11(nullptr);
-        XSetErrorHandler(nullptr);
+    }
+
+    // SDL's connection, through a hidden window of its own.
+    Display* SdlConnection()
+    {
+        window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+        EXPECT_NE(window, nullptr) << SDL_GetError();
+        return window != nullptr ? X11Info(window).info.x11.display : nullptr;
     }
 
     // A native window, gone from the server: destroyed as the backend
     // destroys one (noted), or not noted.
     XID DestroyedWindow(bool noted = true)
     {
-        SDL_Window* window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-        EXPECT_NE(window, nullptr) << SDL_GetError();
-        const SDL_SysWMinfo info = X11Info(window);
+        SDL_Window* gone = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+        EXPECT_NE(gone, nullptr) << SDL_GetError();
+        const SDL_SysWMinfo info = X11Info(gone);
         if (noted) {
-            sdl_backend::NoteNativeWindowDestroyed(window);
+            sdl_backend::NoteNativeWindowDestroyed(gone);
         }
-        SDL_DestroyWindow(window);
+        SDL_DestroyWindow(gone);
         XSync(info.info.x11.display, False);
         return info.info.x11.window;
     }
 
     Display* other = nullptr;
+    SDL_Window* window = nullptr;
 };
 
 TEST_F(X11ErrorsTest, LateWakeUpToADestroyedWindowIsDropped)
@@ -105,16 +114,52 @@ TEST_F(X11ErrorsTest, LateWakeUpToADestroyedWindowIsDropped)
     EXPECT_TRUE(passedOn.empty());
 }
 
+TEST_F(X11ErrorsTest, TrapsNestTheOutermostCountsAndLeavingTheScopeEndsOne)
+{
+    Display* sdl = SdlConnection();
+    ASSERT_NE(sdl, nullptr);
+    const XID neverOurs = XAllocID(other);
+    {
+        sdl_backend::X11ErrorTrap outer;
+        XMapWindow(sdl, neverOurs);
+        {
+            sdl_backend::X11ErrorTrap inner;
+            XMapWindow(sdl, neverOurs);
+        } // ended by its scope, still held by the outer trap
+        XMapWindow(sdl, neverOurs);
+        EXPECT_EQ(outer.End(), 3);
+        {
+            sdl_backend::X11ErrorTrap unended;
+            XMapWindow(sdl, neverOurs);
+        }
+    }
+    EXPECT_TRUE(passedOn.empty());
+    XMapWindow(sdl, neverOurs); // held no longer
+    XSync(sdl, False);
+    EXPECT_EQ(passedOn.size(), 1u);
+}
+
+// The process's end, in a process of its own: the status says whether any
+// error reached the previous handler.
+[[noreturn]] void EndSayingWhetherErrorsWerePassedOn()
+{
+    std::_Exit(passedOn.empty() ? 0 : 3);
+}
+
 TEST_F(X11ErrorsTest, LateWakeUpThatArrivesWhileSdlShutsDownIsDropped)
 {
     // SDL reads its wake-up connection's errors when it closes it, and puts
     // back the handler it found first.
-    const XID destroyed = DestroyedWindow();
-    SendWakeUp(other, destroyed);
-    XFlush(other);
-    SDL_Quit();
-    XSync(other, False);
-    EXPECT_TRUE(passedOn.empty());
+    EXPECT_EXIT(
+        {
+            const XID destroyed = DestroyedWindow();
+            SendWakeUp(other, destroyed);
+            XFlush(other);
+            SDL_Quit();
+            XSync(other, False);
+            EndSayingWhetherErrorsWerePassedOn();
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(X11ErrorsTest, OtherErrorsReachThePreviousHandler)
@@ -139,31 +184,34 @@ TEST_F(X11ErrorsTest, OtherErrorsReachThePreviousHandler)
 
 TEST_F(X11ErrorsTest, ErrorsOnSdlsConnectionWhileHeldAreCountedNotHandled)
 {
-    SDL_Window* window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    Display* sdl = X11Info(window).info.x11.display;
+    Display* sdl = SdlConnection();
+    ASSERT_NE(sdl, nullptr);
     const XID neverOurs = XAllocID(other);
 
-    sdl_backend::HoldX11Errors();
+    sdl_backend::X11ErrorTrap trap;
     XMapWindow(sdl, neverOurs); // unsynced: the end waits for the answers
     XMapWindow(sdl, neverOurs);
     XMapWindow(other, neverOurs); // not SDL's connection: handled as ever
     XSync(other, False);
-    EXPECT_EQ(sdl_backend::EndHoldingX11Errors(), 2);
+    EXPECT_EQ(trap.End(), 2);
+    EXPECT_EQ(trap.End(), 0) << "a trap ends once";
     EXPECT_EQ(passedOn.size(), 1u);
 
     XMapWindow(sdl, neverOurs); // held no longer
     XSync(sdl, False);
     EXPECT_EQ(passedOn.size(), 2u);
-    SDL_DestroyWindow(window);
 }
 
 TEST_F(X11ErrorsTest, OnTheWayOutErrorsAreDropped)
 {
-    sdl_backend::DropX11ErrorsFromNowOn();
-    XMapWindow(other, XAllocID(other));
-    XSync(other, False);
-    EXPECT_TRUE(passedOn.empty());
+    EXPECT_EXIT(
+        {
+            sdl_backend::DropX11ErrorsFromNowOn();
+            XMapWindow(other, XAllocID(other));
+            XSync(other, False);
+            EndSayingWhetherErrorsWerePassedOn();
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(X11ErrorsTest, LosingTheConnectionIsOneLineNamingTheDisplayAndExitCode1)

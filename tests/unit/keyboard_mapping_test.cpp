@@ -52,15 +52,10 @@ TEST(KeyboardMapping, KeysAndModifiers)
         {"Cyrillic a (on F)", SDL_SCANCODE_F, 0x430, KMOD_NONE, 0, "?", false, 0x00090001},
         {"Shift+Cyrillic a", SDL_SCANCODE_F, 0x430, KMOD_LSHIFT, 0, "?", false, 0x00090001},
         {"Greek pi (on P)", SDL_SCANCODE_P, 0x3C0, KMOD_CAPS, 0, "?", false, 0x00130001},
-        // The keypad types its digits with Num Lock, its operators always.
-        {"keypad 7 Num Lock", SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM, 0, "7", false, 0x005F0001},
-        {"keypad 0 Num Lock", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NUM, 0, "0", false, 0x00620001},
-        {"keypad 7", SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NONE, 0, "", false, 0x005F0001},
-        {"keypad point Num Lock", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NUM, 0, ".", false,
-         0x00630001},
-        {"keypad plus", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE, 0, "+", false, 0x00570001},
-        {"Ctrl+keypad plus", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_LCTRL, 0, "", false,
-         0x00570001},
+        // The keypad types nothing: no window of the program reads its
+        // digits and operators.
+        {"keypad 7 Num Lock", SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM, 0, "", false, 0x005F0001},
+        {"keypad plus", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE, 0, "", false, 0x00570001},
         // Ctrl with a letter or [ \ ] types an ASCII control code.
         {"Ctrl+a", SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, 'A', "\x01", false, 0x00040001},
         {"Ctrl+Shift+c", SDL_SCANCODE_C, SDLK_c, KMOD_RCTRL | KMOD_LSHIFT, 'C', "\x03", false,

@@ -1,8 +1,9 @@
 // The process's lifecycle without a display: the way out in a box helper,
 // killing helpers only through a pidfd, the request watcher's own end when
 // the program does not reach the way out, the one end when a request and a
-// lost display meet, and the watched display's name while exit() runs. Each
-// case that prepares the way out runs in a process of its own (a death test).
+// lost display meet, the compositor asked whether it is still there, and the
+// watched display's name while exit() runs. Each case that prepares the way
+// out runs in a process of its own (a death test).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/sdl/process_lifecycle.h"
@@ -61,6 +63,20 @@ struct FakeCompositor {
     {
         close(accepted);
         close(listening);
+    }
+
+    // Answers the first round trip, as every compositor does: a sync request
+    // (wl_display, opcode 0) is answered by the done event (opcode 0) of the
+    // callback it names. Words are in the machine's order.
+    bool AnswerRoundTrip()
+    {
+        uint32_t request[3];
+        if (read(accepted, request, sizeof request) != (ssize_t)sizeof request || request[0] != 1 ||
+            request[1] != (12u << 16 | 0)) {
+            return false;
+        }
+        const uint32_t done[3] = {request[2], 12u << 16 | 0, 1};
+        return write(accepted, done, sizeof done) == (ssize_t)sizeof done;
     }
 };
 
@@ -202,7 +218,11 @@ TEST_F(ProcessLifecycleTest, TheWayOutIsPreparedInFullWithNoFileDescriptorToSpar
     // cannot work without a descriptor to spare.
     GTEST_SKIP() << "not under AddressSanitizer and UndefinedBehaviorSanitizer";
 #endif
-    EXPECT_EXIT(PrepareWithNoFileDescriptorToSpare(), ::testing::ExitedWithCode(129), "^$");
+    // Nor can the process's children be listed then: that is said, once.
+    EXPECT_EXIT(PrepareWithNoFileDescriptorToSpare(), ::testing::ExitedWithCode(129),
+                "^" + std::string(platformProgramName) +
+                    ": cannot list the process's children in /proc/self/task \\(Too many open "
+                    "files\\): a message box's helper may outlive the program\n$");
 }
 
 TEST_F(ProcessLifecycleTest, ALostDisplayThatEndsTheProcessFirstDecidesItsStatus)
@@ -226,17 +246,79 @@ TEST_F(ProcessLifecycleTest, ALostDisplayThatEndsTheProcessFirstDecidesItsStatus
             fcntl(ends[1], F_SETFL, 0);
             dup2(ends[1], STDERR_FILENO);
 
+            // Whoever reads standard error makes room later; the program's
+            // own thread is held once the end is claimed.
+            std::thread([reading = ends[0]] {
+                usleep(800 * 1000); // twice the request's grace
+                // Room for the line: the process ends once it is written.
+                char text[4096];
+                while (read(reading, text, sizeof text) > 0) {
+                }
+                Finish("the pipe closed");
+            }).detach();
             kill(getpid(), SIGINT); // its deadline passes while the line waits
             compositor.HangUp();
-            usleep(800 * 1000); // twice the request's grace
-            // Room for the line: the process ends once it is written.
-            char text[4096];
-            while (read(ends[0], text, sizeof text) > 0) {
+            for (;;) {
+                pause();
             }
-            Finish("the pipe closed");
         },
         // The line went into the pipe.
         ::testing::ExitedWithCode(1), "^$");
+}
+
+TEST_F(ProcessLifecycleTest, ASignOfALostDisplayIsDecidedByTheCompositorsAnswerNotByTime)
+{
+    // However long a dying compositor takes to close the connection, the
+    // question waits for the answer or the hang-up, and nothing else.
+    struct Case {
+        const char* compositor;
+        bool answers;
+        int exitStatus;
+        const char* said;
+    };
+    const Case cases[] = {{"answers", true, 0, "^$"},
+                          {"hangs up a second later", false, 1,
+                           ": lost the connection to the Wayland display wayland-asked\n$"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compositor);
+        EXPECT_EXIT(
+            {
+                FakeCompositor compositor("wayland-asked");
+                sdl_backend::PrepareProcessExit();
+                sdl_backend::WatchDisplayConnection("wayland");
+                if (!compositor.Accept()) {
+                    Finish("no connection to the compositor");
+                }
+                std::thread([&compositor, answers = c.answers] {
+                    if (answers) {
+                        compositor.AnswerRoundTrip();
+                    } else {
+                        usleep(1000 * 1000);
+                        compositor.HangUp();
+                    }
+                }).detach();
+                sdl_backend::EndIfDisplayLost();
+                Finish(c.answers ? "" : "the process went on");
+            },
+            ::testing::ExitedWithCode(c.exitStatus),
+            c.answers ? std::string(c.said) : "^" + std::string(platformProgramName) + c.said);
+    }
+}
+
+TEST_F(ProcessLifecycleTest, AWaylandDisplayThatCannotBeWatchedIsSaid)
+{
+    EXPECT_EXIT(
+        {
+            char directory[] = "/tmp/lifecycle-test-XXXXXX";
+            setenv("XDG_RUNTIME_DIR", mkdtemp(directory), 1);
+            setenv("WAYLAND_DISPLAY", "wayland-nobody", 1);
+            sdl_backend::WatchDisplayConnection("wayland");
+            Finish("");
+        },
+        ::testing::ExitedWithCode(0),
+        "^" + std::string(platformProgramName) +
+            ": cannot watch the Wayland display wayland-nobody \\(No such file or directory\\): "
+            "should it go away, the program may not notice\n$");
 }
 
 // Armed, hangs up on the watcher while exit() destroys static objects:

@@ -1,5 +1,6 @@
-// OrthonormalizeRotation: what it does to one matrix, and what it does for a
-// model left spinning for a million frames of float arithmetic.
+// OrthonormalizeRotation: what it does to one matrix. What it does for a model
+// left spinning for a million frames is in tests/gl/render_pixels_test.cpp,
+// through the program's own rotation step and the real GL library.
 
 #include "render/rotation_orthonormalize.h"
 
@@ -7,10 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -23,66 +21,12 @@ double Column(const Matrix& a, int column, int row)
     return a.m[4 * column + row];
 }
 
-double Dot(const Matrix& a, int c1, int c2)
-{
-    double sum = 0;
-    for (int r = 0; r < 3; ++r) sum += Column(a, c1, r) * Column(a, c2, r);
-    return sum;
-}
-
-struct Drift {
-    double length; // largest |column length - 1|
-    double angle;  // largest |cosine| between two columns
-};
-
-Drift DriftOf(const Matrix& a)
-{
-    Drift drift = {0, 0};
-    for (int c = 0; c < 3; ++c)
-        drift.length = std::max(drift.length, std::fabs(std::sqrt(Dot(a, c, c)) - 1));
-    for (int c1 = 0; c1 < 3; ++c1)
-        for (int c2 = c1 + 1; c2 < 3; ++c2)
-            drift.angle = std::max(drift.angle, std::fabs(Dot(a, c1, c2)) /
-                                                    std::sqrt(Dot(a, c1, c1) * Dot(a, c2, c2)));
-    return drift;
-}
-
-double Determinant3(const Matrix& a)
-{
-    auto e = [&](int row, int column) { return Column(a, column, row); };
-    return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) -
-           e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
-           e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
-}
-
 // The rotation by `degrees` about (x, y, z), in double, rounded to float.
 Matrix Rotation(double degrees, double x, double y, double z)
 {
     const std::array<double, 16> m = AxisAngleRotation(degrees, x, y, z);
     Matrix out;
     for (int i = 0; i < 16; ++i) out.m[i] = static_cast<float>(m[i]);
-    return out;
-}
-
-// The same built in float throughout, as a GL library builds glRotatef's matrix.
-Matrix FloatRotation(float degrees, float x, float y, float z)
-{
-    const std::array<float, 16> m = AxisAngleRotation(degrees, x, y, z);
-    Matrix out;
-    std::copy(m.begin(), m.end(), out.m);
-    return out;
-}
-
-// a * b with float products and sums, as glMultMatrixf forms it.
-Matrix FloatProduct(const Matrix& a, const Matrix& b)
-{
-    Matrix out;
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a.m[4 * k + row] * b.m[4 * column + k];
-            out.m[4 * column + row] = sum;
-        }
     return out;
 }
 
@@ -146,7 +90,7 @@ TEST(OrthonormalizeRotation, ReturnsADriftedMatrixToTheRotationItCameFrom)
                 }
             const Matrix result = Orthonormalized(drifted);
             ExpectNear(result, rotation, 3e-7, c.what);
-            EXPECT_NEAR(Determinant3(result), 1.0, 3e-7) << c.what;
+            EXPECT_NEAR(Determinant3(result.m), 1.0, 3e-7) << c.what;
         }
     }
 }
@@ -164,10 +108,10 @@ TEST(OrthonormalizeRotation, MakesAnyNearRotationOrthonormalAndKeepsItsHandednes
         for (int column = 0; column < 3; ++column)
             for (int row = 0; row < 3; ++row) drifted.m[4 * column + row] += p[3 * column + row];
         const Matrix result = Orthonormalized(drifted);
-        const Drift drift = DriftOf(result);
+        const RotationDrift drift = DriftOf(result.m);
         EXPECT_LT(drift.length, 2e-7);
         EXPECT_LT(drift.angle, 2e-7);
-        EXPECT_NEAR(Determinant3(result), 1.0, 3e-7);
+        EXPECT_NEAR(Determinant3(result.m), 1.0, 3e-7);
         // No further from the rotation than the perturbation took it.
         ExpectNear(result, rotation, 0.1, "perturbed rotation");
     }
@@ -182,7 +126,7 @@ TEST(OrthonormalizeRotation, TouchesOnlyTheRotationPart)
     a.m[12] = 7, a.m[13] = -3, a.m[14] = 2, a.m[15] = 0.5f;
     const Matrix result = Orthonormalized(a);
     for (int i : {3, 7, 11, 12, 13, 14, 15}) EXPECT_EQ(result.m[i], a.m[i]) << "element " << i;
-    EXPECT_LT(DriftOf(result).length, 2e-7);
+    EXPECT_LT(DriftOf(result.m).length, 2e-7);
 }
 
 TEST(OrthonormalizeRotation, LeavesADegenerateMatrixAloneRatherThanMakeNaNs)
@@ -196,37 +140,6 @@ TEST(OrthonormalizeRotation, LeavesADegenerateMatrixAloneRatherThanMakeNaNs)
         const Matrix result = Orthonormalized(degenerate);
         for (int i = 0; i < 16; ++i) EXPECT_EQ(result.m[i], degenerate.m[i]) << "element " << i;
     }
-}
-
-// A million frames of the same trackball increment, with the product in float
-// as the GL library forms it, stored with and without the orthonormalisation.
-TEST(OrthonormalizeRotation, KeepsAMillionFramesOfSpinARotation)
-{
-    const Matrix increment = FloatRotation(0.208f, 0.0023f, 0.0015f, 0.0001f);
-    Matrix kept = identity;
-    Matrix drifting = identity;
-    for (int frame = 0; frame < 1000000; ++frame) {
-        kept = Orthonormalized(FloatProduct(increment, kept));
-        drifting = FloatProduct(increment, drifting);
-    }
-    const Drift keptDrift = DriftOf(kept);
-    const Drift driftingDrift = DriftOf(drifting);
-    std::printf("after 1e6 frames: orthonormalised |len-1| %.3g, |cos| %.3g; "
-                "as read back |len-1| %.3g, |cos| %.3g\n",
-                keptDrift.length, keptDrift.angle, driftingDrift.length, driftingDrift.angle);
-
-    EXPECT_LT(keptDrift.length, 1e-5);
-    EXPECT_LT(keptDrift.angle, 1e-5);
-    EXPECT_NEAR(Determinant3(kept), 1.0, 1e-5);
-    // The fault it mends is real: stored as read back, the matrix has visibly
-    // stopped being a rotation.
-    EXPECT_GT(std::max(driftingDrift.length, driftingDrift.angle), 1e-3)
-        << "column length off by " << driftingDrift.length << ", columns at cosine "
-        << driftingDrift.angle << " without the orthonormalisation";
-    // And over 578 turns it moves where the model points by less than 0.03
-    // degrees (about 7e-5 in the elements), against the drifted matrix's own
-    // rotation part.
-    ExpectNear(kept, Orthonormalized(drifting), 5e-4, "orientation after the spin");
 }
 
 } // namespace

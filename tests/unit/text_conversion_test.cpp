@@ -2,12 +2,56 @@
 
 #include <string>
 
-#include "platform/sdl/backend.h"
+#include "platform/core/core.h"
 
 namespace {
 
-using sdl_backend::Cp1252ToUtf8;
-using sdl_backend::Utf8ToCp1252;
+using win32_core::CodePointToCp1252;
+using win32_core::Cp1252ToUtf8;
+
+// UTF-8 back to Windows-1252, '?' for what the code page lacks and for
+// malformed sequences: the way back, to check the way there.
+std::string Utf8ToCp1252(const char* text)
+{
+    std::string out;
+    if (text == nullptr) {
+        return out;
+    }
+    const unsigned char* p = (const unsigned char*)text;
+    while (*p != 0) {
+        uint32_t code;
+        int more;
+        if (*p < 0x80) {
+            code = *p;
+            more = 0;
+        } else if ((*p & 0xE0) == 0xC0) {
+            code = *p & 0x1F;
+            more = 1;
+        } else if ((*p & 0xF0) == 0xE0) {
+            code = *p & 0x0F;
+            more = 2;
+        } else if ((*p & 0xF8) == 0xF0) {
+            code = *p & 0x07;
+            more = 3;
+        } else {
+            out += '?'; // stray continuation or invalid lead byte
+            ++p;
+            continue;
+        }
+        ++p;
+        bool valid = true;
+        for (int i = 0; i < more; ++i) {
+            if ((*p & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            code = (code << 6) | (*p & 0x3F);
+            ++p;
+        }
+        out += valid ? CodePointToCp1252(code) : '?';
+    }
+    return out;
+}
 
 TEST(TextConversion, Cp1252ToUtf8)
 {

@@ -1,5 +1,5 @@
 // Writing .ico files: the icon generator's output, and the made-up and
-// damaged files the tests feed the platform layer's reader.
+// damaged files the tests feed the build's reader (resources/generator/).
 //
 // An .ico file is a directory (ICONDIR, then one 16-byte ICONDIRENTRY per
 // image) followed by the images. Each image here is a DIB: a 40-byte

@@ -89,7 +89,8 @@ bool CaptureShell(Samples* samples)
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
     XImage* image = nullptr;
-    if (SDL_GetWindowWMInfo(window->sdl, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    if (SDL_GetWindowWMInfo(sdl_backend::SdlWindowOf(window), &wm) &&
+        wm.subsystem == SDL_SYSWM_X11) {
         XSync(wm.info.x11.display, False);
         image = XGetImage(wm.info.x11.display, wm.info.x11.window, 0, 0, renderSize, renderSize,
                           AllPlanes, ZPixmap);

@@ -89,6 +89,11 @@ void RecordSwap(unsigned long count)
 }
 
 unsigned long frames = 0;
+// The size in pixels of the surface the last frame was drawn into, as SDL
+// has it: on a scaled Wayland output, what the compositor shows the picture
+// at only where it equals the window's size in the output's pixels.
+int drawableWidth = 0;
+int drawableHeight = 0;
 unsigned long violations = 0;
 std::string firstViolation;
 unsigned long eventsByKind[6] = {};
@@ -285,6 +290,8 @@ __attribute__((destructor)) void Finish(void)
                  "wireframeEnabled %d\n",
                  state->spinContinues, state->rotationActive, state->dragActive, state->fogEnabled,
                  state->wireframeEnabled);
+    std::fprintf(log, "window %d %d\ndrawable %d %d\n", state->windowWidth, state->windowHeight,
+                 drawableWidth, drawableHeight);
     std::fprintf(log, "rotation %.9g %.9g %.9g %.9g\n", state->rotationAngle, state->rotationAxis.x,
                  state->rotationAxis.y, state->rotationAxis.z);
     std::fprintf(log, "modelRotation");
@@ -327,6 +334,9 @@ extern "C" {
 void SDL_GL_SwapWindow(SDL_Window* window)
 {
     static auto next = Next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    if (state != nullptr) {
+        SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    }
     next(window);
     ++frames;
     if (record != nullptr) {

@@ -1,24 +1,29 @@
-// The backend's .ico reader and LoadIconA: the program's real icon, pictures
-// of known pixels, and damaged files.
+// The build's .ico reader and the resource table's generator: the program's
+// real icon, pictures of known pixels, and damaged files, which fail the build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <vector>
 
-#include "platform/sdl/backend.h"
+#include <sys/wait.h>
+
+#include "resources/generator/ico_reader.h"
 #include "tools/icon/ico_file.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using Bytes = std::vector<uint8_t>;
 
 struct Rgba {
-    BYTE r, g, b, a;
+    uint8_t r, g, b, a;
     bool operator==(const Rgba&) const = default;
 };
 
@@ -66,7 +71,7 @@ struct Picture {
     Rgba Expected(int x, int y) const
     {
         const IcoColour c = Entry(Index(x, y));
-        return {c.red, c.green, c.blue, (BYTE)(Transparent(x, y) ? 0 : 255)};
+        return {c.red, c.green, c.blue, (uint8_t)(Transparent(x, y) ? 0 : 255)};
     }
 };
 
@@ -99,25 +104,26 @@ struct Decoded {
     Rgba At(int x, int y) const { return pixels[y * width + x]; }
 };
 
-// Decodes and copies the surface out; false for a null result.
-bool Decode(const Bytes& file, Decoded* out)
+// The chosen picture's pixels; false, with the message, when it is refused.
+bool Decode(const Bytes& file, Decoded* out, std::string* refusal = nullptr)
 {
-    SDL_Surface* surface = sdl_backend::DecodeIconFile(file.data(), file.size());
-    if (surface == nullptr) {
+    try {
+        const IconPicture picture = ChooseIconPicture(file);
+        out->width = picture.width;
+        out->height = picture.height;
+        out->pixels.clear();
+        for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
+            const uint8_t* p = &picture.rgba[i];
+            out->pixels.push_back({p[0], p[1], p[2], p[3]});
+        }
+        EXPECT_EQ(out->pixels.size(), (size_t)picture.width * picture.height);
+        return true;
+    } catch (const IcoError& error) {
+        if (refusal != nullptr) {
+            *refusal = error.what();
+        }
         return false;
     }
-    EXPECT_EQ(surface->format->format, (Uint32)SDL_PIXELFORMAT_RGBA32);
-    out->width = surface->w;
-    out->height = surface->h;
-    out->pixels.clear();
-    for (int y = 0; y < surface->h; ++y) {
-        const BYTE* row = (const BYTE*)surface->pixels + y * surface->pitch;
-        for (int x = 0; x < surface->w; ++x) {
-            out->pixels.push_back({row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]});
-        }
-    }
-    SDL_FreeSurface(surface);
-    return true;
 }
 
 std::set<std::tuple<int, int, int>> OpaqueColours(const Decoded& d)
@@ -152,21 +158,7 @@ TEST(IconFile, HoldsTwo32x32ImagesOf16And256ColoursOfTheStatedSizes)
     EXPECT_EQ(file[image256 + 14], 8);
 }
 
-TEST(IconFile, ProgramCarriesTheFileBytesUnderId101)
-{
-    const Bytes file = RealIconFile();
-    const PlatformResource* found = nullptr;
-    for (const PlatformResource* r = platformResources; r->id != 0; ++r) {
-        if (r->id == 101) {
-            found = r;
-        }
-    }
-    ASSERT_NE(found, nullptr);
-    ASSERT_EQ(found->size, file.size());
-    EXPECT_EQ(std::memcmp(found->bytes, file.data(), file.size()), 0);
-}
-
-TEST(IconFile, DecodesToThe256ColourPictureWithTheSameOutlineAsThe16ColourOne)
+TEST(IconFile, ChoosesThe256ColourPictureWithTheSameOutlineAsThe16ColourOne)
 {
     Decoded best;
     ASSERT_TRUE(Decode(RealIconFile(), &best));
@@ -242,76 +234,66 @@ TEST(IconFile, EveryTruncationIsRefused)
     const Bytes file = RealIconFile();
     for (size_t length = 0; length < file.size(); ++length) {
         const Bytes cut(file.begin(), file.begin() + length);
-        SDL_Surface* surface = sdl_backend::DecodeIconFile(cut.data(), cut.size());
-        EXPECT_EQ(surface, nullptr) << "cut at " << length;
-        SDL_FreeSurface(surface);
+        Decoded d;
+        std::string refusal;
+        EXPECT_FALSE(Decode(cut, &d, &refusal)) << "cut at " << length;
+        EXPECT_NE(refusal, "") << "cut at " << length;
     }
-    EXPECT_EQ(sdl_backend::DecodeIconFile(nullptr, 100), nullptr);
 }
 
-TEST(IconFile, DamagedDirectoriesAndImagesGiveNoIconOrTheOtherImage)
+// Each fault, and what the refusal says of it. A damaged image is refused
+// even where another could serve: the file is the Windows build's icon too.
+TEST(IconFile, DamagedDirectoriesAndImagesAreRefusedSayingWhy)
 {
-    enum Outcome { none, the16ColourImage };
     struct Case {
-        const char* what;
         void (*damage)(Bytes&);
-        Outcome outcome;
+        const char* said;
     };
     const std::vector<Case> cases = {
-        {"no images", [](Bytes& f) { SetU16(f, 4, 0); }, none},
-        {"more images than entries", [](Bytes& f) { SetU16(f, 4, 200); }, none},
-        {"a cursor file", [](Bytes& f) { SetU16(f, 2, 2); }, none},
-        {"reserved field set", [](Bytes& f) { SetU16(f, 0, 1); }, none},
-        {"image past the end", [](Bytes& f) { SetU32(f, secondEntry + 12, image256 + 1); }, none},
-        {"offset that wraps", [](Bytes& f) { SetU32(f, secondEntry + 12, 0xFFFFFFF0u); }, none},
-        {"size that wraps", [](Bytes& f) { SetU32(f, firstEntry + 8, 0xFFFFFFFFu); }, none},
-        // A damaged best image is skipped for the next best one.
-        {"too few bytes for the bitmap", [](Bytes& f) { SetU32(f, secondEntry + 8, 2000); },
-         the16ColourImage},
-        {"height not doubled", [](Bytes& f) { SetU32(f, image256 + 8, 32); }, the16ColourImage},
-        {"width unlike the directory's", [](Bytes& f) { f[secondEntry] = 16; }, the16ColourImage},
-        {"compressed", [](Bytes& f) { SetU32(f, image256 + 16, 1); }, the16ColourImage},
-        {"two planes", [](Bytes& f) { SetU16(f, image256 + 12, 2); }, the16ColourImage},
-        {"24 bits", [](Bytes& f) { SetU16(f, image256 + 14, 24); }, the16ColourImage},
-        {"header size beyond the image", [](Bytes& f) { SetU32(f, image256, 5000); },
-         the16ColourImage},
-        {"more colours than the depth has", [](Bytes& f) { SetU32(f, image256 + 32, 257); },
-         the16ColourImage},
-        {"both images damaged",
-         [](Bytes& f) {
-             SetU32(f, image16 + 16, 1);
-             SetU32(f, image256 + 16, 1);
-         },
-         none},
+        {[](Bytes& f) { SetU16(f, 4, 0); }, "the directory lists no image"},
+        {[](Bytes& f) { SetU16(f, 4, 200); },
+         "the directory of 200 images is longer than the 2998-byte file"},
+        {[](Bytes& f) { SetU16(f, 2, 2); }, "no icon file"}, // a cursor file
+        {[](Bytes& f) { SetU16(f, 0, 1); }, "no icon file"}, // reserved field set
+        {[](Bytes& f) { SetU32(f, secondEntry + 12, image256 + 1); },
+         "image 2 lies past the end of the file"},
+        {[](Bytes& f) { SetU32(f, secondEntry + 12, 0xFFFFFFF0u); },
+         "image 2 lies past the end of the file"}, // an offset that wraps
+        {[](Bytes& f) { SetU32(f, firstEntry + 8, 0xFFFFFFFFu); },
+         "image 1 lies past the end of the file"}, // a size that wraps
+        {[](Bytes& f) { SetU32(f, secondEntry + 8, 2000); },
+         "image 2 of 2: too short for its palette and bitmaps"},
+        {[](Bytes& f) { SetU32(f, image256 + 8, 32); },
+         "image 2 of 2: the bitmap's size is not the directory's 32x32"},
+        {[](Bytes& f) { f[secondEntry] = 16; },
+         "image 2 of 2: the bitmap's size is not the directory's 16x32"},
+        {[](Bytes& f) { SetU32(f, image256 + 16, 1); },
+         "image 2 of 2: not an uncompressed bitmap of one plane"},
+        {[](Bytes& f) { SetU16(f, image256 + 12, 2); },
+         "image 2 of 2: not an uncompressed bitmap of one plane"},
+        {[](Bytes& f) { SetU16(f, image256 + 14, 24); },
+         "image 2 of 2: 24 bits a pixel, where 1-, 4- and 8-bit palette images are read"},
+        {[](Bytes& f) { SetU32(f, image256, 5000); },
+         "image 2 of 2: a bitmap header of 5000 bytes"},
+        {[](Bytes& f) { SetU32(f, image256 + 32, 257); },
+         "image 2 of 2: 257 colours in a palette of 8 bits"},
+        {[](Bytes& f) { SetU32(f, image16 + 16, 1); },
+         "image 1 of 2: not an uncompressed bitmap of one plane"},
         // Two colours listed, but the pixels use more: an index with no colour.
-        {"pixels past the palette",
-         [](Bytes& f) {
-             SetU32(f, image16 + 32, 2);
-             SetU16(f, 4, 1);
-         },
-         none},
+        {[](Bytes& f) { SetU32(f, image16 + 32, 2); }, "image 1 of 2: pixel ("},
     };
-    Bytes only16 = RealIconFile();
-    SetU16(only16, 4, 1);
-    Decoded expected16;
-    ASSERT_TRUE(Decode(only16, &expected16));
-
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.said);
         Bytes file = RealIconFile();
         c.damage(file);
         Decoded d;
-        const bool decoded = Decode(file, &d);
-        if (c.outcome == none) {
-            EXPECT_FALSE(decoded);
-        } else {
-            ASSERT_TRUE(decoded);
-            EXPECT_EQ(d.pixels, expected16.pixels);
-        }
+        std::string refusal;
+        EXPECT_FALSE(Decode(file, &d, &refusal));
+        EXPECT_EQ(refusal.rfind(c.said, 0), 0u) << "said: " << refusal;
     }
 }
 
-TEST(IconFile, AnyOneDamagedHeaderByteGivesNoIconOrA32x32One)
+TEST(IconFile, AnyOneDamagedHeaderByteIsRefusedOrGivesA32x32Picture)
 {
     const Bytes file = RealIconFile();
     const std::vector<size_t> headers = {image16, image256};
@@ -325,7 +307,7 @@ TEST(IconFile, AnyOneDamagedHeaderByteGivesNoIconOrA32x32One)
         }
     }
     for (size_t at : positions) {
-        for (BYTE value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+        for (uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
             Bytes damaged = file;
             damaged[at] = value;
             Decoded d;
@@ -337,19 +319,63 @@ TEST(IconFile, AnyOneDamagedHeaderByteGivesNoIconOrA32x32One)
     }
 }
 
-TEST(LoadIcon, FindsTheProgramIconByIdOnce)
+// The generator as the build runs it: the table from the real icon, and for
+// a fault, its status and one line naming the file and the fault, and no
+// table that a later build could take for up to date.
+TEST(ResourceTableGenerator, WritesTheTableOrFailsTheBuildSayingWhy)
 {
-    PlatformModule module = {0};
-    const HICON icon = LoadIconA(&module, MAKEINTRESOURCEA(101));
-    ASSERT_NE(icon, nullptr);
-    ASSERT_NE(icon->image, nullptr);
-    EXPECT_EQ(icon->image->w, 32);
-    EXPECT_EQ(icon->image->h, 32);
-    EXPECT_EQ(icon->image->format->format, (Uint32)SDL_PIXELFORMAT_RGBA32);
-    EXPECT_EQ(LoadIconA(&module, MAKEINTRESOURCEA(101)), icon) << "decoded again";
+    const std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / "resource-table-generator";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Bytes truncated = RealIconFile();
+    truncated.resize(2000);
+    const std::filesystem::path damaged = dir / "damaged.ico";
+    std::ofstream(damaged, std::ios::binary)
+        .write((const char*)truncated.data(), (std::streamsize)truncated.size());
+    const std::string real = SHELL_VIEWER_ICON_FILE;
 
-    EXPECT_EQ(LoadIconA(&module, MAKEINTRESOURCEA(102)), nullptr);
-    EXPECT_EQ(LoadIconA(&module, "SHELL"), nullptr);
-    // No instance means the system's icons, which this platform has none of.
-    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(101)), nullptr);
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string said; // the start of standard error
+    };
+    const std::vector<Case> cases = {
+        {"viewer 101=" + real, 0, ""},
+        {"viewer 101=" + damaged.string(), 1,
+         "generate_resource_table: " + damaged.string() +
+             ": image 2 lies past the end of the file\n"},
+        {"viewer 101=" + (dir / "missing.ico").string(), 1,
+         "generate_resource_table: " + (dir / "missing.ico").string() + ": cannot be read\n"},
+        {"'two words' 101=" + real, 2, "generate_resource_table: the program's name is"},
+        {"viewer 0=" + real, 2, "generate_resource_table: a resource is ID=FILE"},
+        {"viewer 65536=" + real, 2, "generate_resource_table: a resource is ID=FILE"},
+        {"viewer " + real, 2, "generate_resource_table: a resource is ID=FILE"},
+    };
+    const std::filesystem::path table = dir / "table.cpp";
+    const std::filesystem::path errors = dir / "errors.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::filesystem::remove(table);
+        const std::string command = std::string(RESOURCE_TABLE_GENERATOR) + " " + table.string() +
+                                    " " + c.arguments + " 2>" + errors.string();
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        std::ifstream in(errors);
+        const std::string said{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << "said: " << said;
+        EXPECT_EQ(std::filesystem::exists(table), c.status == 0);
+        EXPECT_FALSE(std::filesystem::exists(table.string() + ".partial"));
+        if (c.status == 0) {
+            EXPECT_EQ(said, "");
+            std::ifstream source(table);
+            std::stringstream text;
+            text << source.rdbuf();
+            EXPECT_NE(text.str().find("{101, 32, 32, icon101},"), std::string::npos);
+            EXPECT_NE(text.str().find("platformProgramName[] = \"viewer\";"), std::string::npos);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -1,19 +1,20 @@
-// The thread's message queue: what event translation posts, retrieved as on
-// Windows.
+// The thread's message queue: what the backend's events post, retrieved as
+// on Windows.
 //
 // Order of retrieval, as on Windows: queued (posted and input) messages in
 // arrival order, then the quit message, then paints. Sent messages (WM_SIZE
 // from a resize) go straight to the window procedure while events are pumped.
-#include "platform/sdl/backend.h"
-
 #include <utility>
 
-namespace sdl_backend {
+#include "platform/core/backend_interface.h"
+#include "platform/core/core_state.h"
+
+namespace win32_core {
 
 void DiscardMessagesFor(HWND window)
 {
-    for (auto it = backend.queue.begin(); it != backend.queue.end();) {
-        it = (it->msg.hwnd == window) ? backend.queue.erase(it) : it + 1;
+    for (auto it = core.queue.begin(); it != core.queue.end();) {
+        it = (it->msg.hwnd == window) ? core.queue.erase(it) : it + 1;
     }
 }
 
@@ -24,18 +25,14 @@ static MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = SDL_GetTicks();
-    int x = 0;
-    int y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    msg.pt.x = x;
-    msg.pt.y = y;
+    msg.time = BackendMessageTime();
+    msg.pt = BackendCursorPosition();
     return msg;
 }
 
 void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string typed)
 {
-    backend.queue.push_back(
+    core.queue.push_back(
         QueuedMessage{MakeMessage(window, message, wParam, lParam), std::move(typed)});
 }
 
@@ -44,43 +41,9 @@ static bool IsKeyPress(UINT message)
     return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
 }
 
-static void TranslatePendingEvents()
-{
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        TranslateEvent(event);
-    }
-}
-
-// Moves everything SDL has into the queue, without waiting. While a window
-// holds the capture, the pointer's position is asked after those events and
-// the events that came before the answer are taken too: a move left over then
-// is one that SDL dropped, and is posted last, where it belongs.
-static void PumpEvents()
-{
-    TranslatePendingEvents();
-    POINT pointer;
-    if (QueryCapturedPointer(&pointer)) {
-        TranslatePendingEvents();
-        FollowCapturedPointer(pointer);
-    }
-}
-
-// Sleeps in SDL's wait until an event comes (1), or -1 on an error. While a
-// window holds the capture the sleep is short and may end with no event (0),
-// so that the pointer is followed where SDL drops its moves.
-static int WaitForEvent(SDL_Event* event)
-{
-    const int limit = CapturedPointerWaitMilliseconds();
-    if (limit < 0) {
-        return SDL_WaitEvent(event) ? 1 : -1;
-    }
-    return SDL_WaitEventTimeout(event, limit) ? 1 : 0;
-}
-
 static HWND WindowNeedingPaint()
 {
-    for (PlatformWindow* window : backend.windows) {
+    for (PlatformWindow* window : Windows()) {
         if (window->visible && window->needsPaint) {
             return window;
         }
@@ -91,12 +54,12 @@ static HWND WindowNeedingPaint()
 // The next message without removing anything; false when there is none.
 static bool NextMessage(MSG* msg)
 {
-    if (!backend.queue.empty()) {
-        *msg = backend.queue.front().msg;
+    if (!core.queue.empty()) {
+        *msg = core.queue.front().msg;
         return true;
     }
-    if (backend.quitPosted) {
-        *msg = MakeMessage(nullptr, WM_QUIT, (WPARAM)backend.quitCode, 0);
+    if (core.quitPosted) {
+        *msg = MakeMessage(nullptr, WM_QUIT, (WPARAM)core.quitCode, 0);
         return true;
     }
     if (const HWND window = WindowNeedingPaint()) {
@@ -108,31 +71,31 @@ static bool NextMessage(MSG* msg)
 
 static void RemoveMessage(const MSG& msg)
 {
-    if (!backend.queue.empty()) {
-        backend.lastKeyPressPending = IsKeyPress(backend.queue.front().msg.message);
-        if (backend.lastKeyPressPending) {
-            backend.lastKeyPress = backend.queue.front();
+    if (!core.queue.empty()) {
+        core.lastKeyPressPending = IsKeyPress(core.queue.front().msg.message);
+        if (core.lastKeyPressPending) {
+            core.lastKeyPress = core.queue.front();
         }
-        backend.queue.pop_front();
+        core.queue.pop_front();
     } else if (msg.message == WM_QUIT) {
-        backend.quitPosted = false;
+        core.quitPosted = false;
     }
     // A paint stays until BeginPaint validates the window.
 }
 
 static bool TranslateKeyPress(const MSG& msg)
 {
-    if (!backend.lastKeyPressPending || !IsKeyPress(msg.message) ||
-        msg.hwnd != backend.lastKeyPress.msg.hwnd || msg.time != backend.lastKeyPress.msg.time ||
-        msg.lParam != backend.lastKeyPress.msg.lParam) {
+    if (!core.lastKeyPressPending || !IsKeyPress(msg.message) ||
+        msg.hwnd != core.lastKeyPress.msg.hwnd || msg.time != core.lastKeyPress.msg.time ||
+        msg.lParam != core.lastKeyPress.msg.lParam) {
         return false;
     }
-    backend.lastKeyPressPending = false;
-    const std::string& chars = backend.lastKeyPress.chars;
+    core.lastKeyPressPending = false;
+    const std::string& chars = core.lastKeyPress.chars;
     const UINT charMessage = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // The characters come next, before anything queued after the key.
     for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
-        backend.queue.push_front(QueuedMessage{
+        core.queue.push_front(QueuedMessage{
             MakeMessage(msg.hwnd, charMessage, (WPARAM)(unsigned char)*it, msg.lParam), {}});
     }
     return !chars.empty();
@@ -140,8 +103,8 @@ static bool TranslateKeyPress(const MSG& msg)
 
 static void PostQuit(int exitCode)
 {
-    backend.quitPosted = true;
-    backend.quitCode = exitCode;
+    core.quitPosted = true;
+    core.quitCode = exitCode;
 }
 
 // True when the program shows windows and the window system shows none of
@@ -149,12 +112,12 @@ static void PostQuit(int exitCode)
 static bool ShownWindowsAllHidden()
 {
     bool anyShown = false;
-    for (PlatformWindow* window : backend.windows) {
-        if (!window->visible || window->sdl == nullptr) {
+    for (PlatformWindow* window : Windows()) {
+        if (!window->visible) {
             continue; // hidden by the program itself
         }
         anyShown = true;
-        if (!(SDL_GetWindowFlags(window->sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) {
+        if (!BackendWindowOutOfSight(window)) {
             return false;
         }
     }
@@ -163,7 +126,7 @@ static bool ShownWindowsAllHidden()
 
 static bool Peek(MSG* msg, bool remove)
 {
-    PumpEvents();
+    BackendPumpEvents();
     while (!NextMessage(msg)) {
         if (!ShownWindowsAllHidden()) {
             return false;
@@ -172,15 +135,10 @@ static bool Peek(MSG* msg, bool remove)
         // the caller's idle loop round drawing frames for nobody; wait for
         // the next event instead (a restore, input, a close, a signal), so
         // the process sleeps while its windows are minimized.
-        SDL_Event event;
-        const int waited = WaitForEvent(&event);
-        if (waited < 0) {
+        if (BackendWaitForEvent() < 0) {
             return false;
         }
-        if (waited > 0) {
-            TranslateEvent(event);
-        }
-        PumpEvents();
+        BackendPumpEvents();
     }
     if (remove) {
         RemoveMessage(*msg);
@@ -194,21 +152,25 @@ static int Get(MSG* msg)
         if (Peek(msg, true)) {
             return msg->message == WM_QUIT ? 0 : 1;
         }
-        // Sleep in SDL's wait until something happens: no CPU while idle.
-        SDL_Event event;
-        const int waited = WaitForEvent(&event);
-        if (waited < 0) {
+        // Sleep until something happens: no CPU while idle.
+        if (BackendWaitForEvent() < 0) {
             return -1;
-        }
-        if (waited > 0) {
-            TranslateEvent(event);
         }
     }
 }
 
-} // namespace sdl_backend
+void ResetQueue()
+{
+    core.queue.clear();
+    core.quitPosted = false;
+    core.quitCode = 0;
+    core.lastKeyPress = {};
+    core.lastKeyPressPending = false;
+}
 
-using namespace sdl_backend;
+} // namespace win32_core
+
+using namespace win32_core;
 
 BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg)
 {

@@ -1,5 +1,5 @@
-// The mouse capture: while a window holds it, every move of the pointer and
-// the release of its button reach that window, outside it too.
+// The pointer while a window holds the mouse capture: every move and the
+// release of its button must reach that window, outside it too.
 //
 // SDL alone does not always keep that promise on X11. SDL 3 (also where it
 // serves the SDL 2 API) ends the pointer grab each time it reads that the
@@ -19,37 +19,13 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "platform/core/backend_interface.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/x11_handles.h"
 
+using namespace win32_core;
+
 namespace sdl_backend {
-
-HWND CaptureWindow()
-{
-    return IsWindow(backend.captureWindow) ? backend.captureWindow : nullptr;
-}
-
-void NotePointerMessage(HWND window, int x, int y)
-{
-    backend.pointerWindow = window;
-    backend.pointer = POINT{x, y};
-}
-
-// Whether the window holds the capture and the last pointer message went to it.
-static bool CapturingWindowHeardLast(HWND window)
-{
-    return window != nullptr && window == CaptureWindow() && window == backend.pointerWindow;
-}
-
-bool RepeatsCapturedPointer(HWND window, int x, int y)
-{
-    return CapturingWindowHeardLast(window) && backend.pointer.x == x && backend.pointer.y == y;
-}
-
-POINT CapturedPointerFor(HWND window, POINT given)
-{
-    return CapturingWindowHeardLast(window) ? backend.pointer : given;
-}
 
 int CapturedPointerWaitMilliseconds()
 {
@@ -67,7 +43,7 @@ static bool X11WindowOf(HWND window, Display** display, Window* native)
     if (window == nullptr) {
         return false;
     }
-    const X11Handles handles = X11HandlesOf(window->sdl);
+    const X11Handles handles = X11HandlesOf(SdlWindowOf(window));
     *display = handles.display;
     *native = handles.window;
     return handles.display != nullptr;
@@ -132,38 +108,18 @@ static void HoldPointerGrab(HWND window, bool hold)
 void FollowCapturedPointer(POINT pointer)
 {
     const HWND window = CaptureWindow();
-    if (window == nullptr || RepeatsCapturedPointer(window, pointer.x, pointer.y)) {
+    if (window == nullptr || RepeatsCapturedPointer(window, pointer)) {
         return;
     }
-    PostToWindow(window, WM_MOUSEMOVE, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
-                 MAKELPARAM(pointer.x, pointer.y));
-    NotePointerMessage(window, pointer.x, pointer.y);
+    PostPointerMessage(window, WM_MOUSEMOVE, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
+                       pointer);
 }
 
 } // namespace sdl_backend
 
-using namespace sdl_backend;
-
-HWND WINAPI SetCapture(HWND window)
+void win32_core::BackendHoldPointer(HWND window, bool hold)
 {
-    const HWND previous = backend.captureWindow;
-    if (!IsWindow(window)) {
-        return previous;
-    }
-    backend.captureWindow = window;
     // Moves and the release keep coming while the pointer is outside.
-    SDL_CaptureMouse(SDL_TRUE);
-    HoldPointerGrab(window, true);
-    return previous;
-}
-
-BOOL WINAPI ReleaseCapture(void)
-{
-    if (backend.captureWindow != nullptr) {
-        const HWND window = backend.captureWindow;
-        backend.captureWindow = nullptr;
-        SDL_CaptureMouse(SDL_FALSE);
-        HoldPointerGrab(window, false);
-    }
-    return TRUE;
+    SDL_CaptureMouse(hold ? SDL_TRUE : SDL_FALSE);
+    sdl_backend::HoldPointerGrab(window, hold);
 }

@@ -1,9 +1,9 @@
-// Windows-1252 is what the program speaks; SDL speaks UTF-8.
+// Windows-1252 is what the program speaks; the platforms speak UTF-8.
 #include <cstdint>
 
-#include "platform/sdl/backend.h"
+#include "platform/core/core.h"
 
-namespace sdl_backend {
+namespace win32_core {
 
 // 0x80..0x9F; the five unassigned bytes map to the C1 controls of the same
 // value, as Windows does.
@@ -53,46 +53,4 @@ char CodePointToCp1252(uint32_t code)
     return '?'; // not in the code page
 }
 
-std::string Utf8ToCp1252(const char* text)
-{
-    std::string out;
-    if (text == nullptr) {
-        return out;
-    }
-    const unsigned char* p = (const unsigned char*)text;
-    while (*p != 0) {
-        uint32_t code;
-        int more;
-        if (*p < 0x80) {
-            code = *p;
-            more = 0;
-        } else if ((*p & 0xE0) == 0xC0) {
-            code = *p & 0x1F;
-            more = 1;
-        } else if ((*p & 0xF0) == 0xE0) {
-            code = *p & 0x0F;
-            more = 2;
-        } else if ((*p & 0xF8) == 0xF0) {
-            code = *p & 0x07;
-            more = 3;
-        } else {
-            out += '?'; // stray continuation or invalid lead byte
-            ++p;
-            continue;
-        }
-        ++p;
-        bool valid = true;
-        for (int i = 0; i < more; ++i) {
-            if ((*p & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (*p & 0x3F);
-            ++p;
-        }
-        out += valid ? CodePointToCp1252(code) : '?';
-    }
-    return out;
-}
-
-} // namespace sdl_backend
+} // namespace win32_core

@@ -1,0 +1,170 @@
+// The one end of the process: the way out that exit() runs, the claim that
+// lets only one end be carried out, and the end for a lost display.
+#include <semaphore.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/platform.h"
+#include "platform/sdl/lifecycle_record.h"
+#include "platform/sdl/process_lifecycle.h"
+
+namespace sdl_backend {
+
+namespace {
+
+void LeaveProcess()
+{
+    if (!InProgram()) {
+        return; // a box helper that SDL forked without exec, calling exit()
+    }
+    // The program's own way out is one end too: a lost display that the
+    // watcher has begun to tell of is told, and the process ends its way.
+    ClaimTheEnd();
+    {
+        std::lock_guard<std::mutex> lock(lifecycle.sdlGuard);
+        lifecycle.sdlRunning = false;
+    }
+    EndChildren(true);
+    DropX11ErrorsFromNowOn();
+    if (lifecycle.openGLLoaded) {
+        SDL_GL_UnloadLibrary();
+        lifecycle.openGLLoaded = false;
+    }
+    SDL_Quit();
+}
+
+void OnBrokenPipe(int)
+{
+}
+
+// The program's thread, once another thread has claimed the end, stays
+// where it is: it must start no helper after the last listing of the
+// children (SDL starts zenity when its own box has failed with the display),
+// which would outlive the process and speak after its last line.
+void HoldThisThread(int)
+{
+    sem_post(&lifecycle.programThreadHeld);
+    for (;;) {
+        pause();
+    }
+}
+
+// Sends the program's thread into HoldThisThread and waits until it is
+// there; nothing to do on that thread itself, or in a process that never
+// prepared the way out (a test's).
+void HoldTheProgramsThread()
+{
+    const pid_t caller = (pid_t)syscall(SYS_gettid);
+    if (lifecycle.programPid == 0 || caller == lifecycle.programPid) {
+        return;
+    }
+    if (syscall(SYS_tgkill, lifecycle.programPid, lifecycle.programPid, SIGRTMIN) != 0) {
+        return;
+    }
+    while (sem_wait(&lifecycle.programThreadHeld) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+ProcessLifecycle& lifecycle = *new ProcessLifecycle;
+
+void SayOnStandardError(const char* format, ...)
+{
+    char line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    const char* rest = line;
+    for (size_t left = std::min((size_t)std::max(length, 0), sizeof line - 1); left > 0;) {
+        const ssize_t written = write(STDERR_FILENO, rest, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        rest += written;
+        left -= (size_t)written;
+    }
+}
+
+// False in a box helper that SDL forked without exec: it inherits the
+// handlers and the way out. A process that never prepared the way out (a
+// test's) counts as the program.
+bool InProgram()
+{
+    return lifecycle.programPid == 0 || getpid() == lifecycle.programPid;
+}
+
+// Claims the end of the process for the caller; a later claim, from another
+// thread, waits for the first one to end it.
+void EndHelpersForGood()
+{
+    // Helpers first, so that a program's thread waiting for one gets back to
+    // where it can be held.
+    EndChildren(false);
+    HoldTheProgramsThread();
+    EndChildren(true);
+}
+
+void ClaimTheEnd()
+{
+    if (lifecycle.ending.exchange(true)) {
+        for (;;) {
+            pause();
+        }
+    }
+}
+
+// Ends the process with status 1 and one line naming the display whose
+// connection was lost ("display :1", "Wayland display wayland-1"). From any
+// thread: the first end wins. In a box helper that SDL forked without exec,
+// ends only the helper, without a word.
+[[noreturn]] void EndForLostDisplay(const char* display)
+{
+    if (!InProgram()) {
+        _exit(1); // a box helper: the program itself tells
+    }
+    ClaimTheEnd();
+    EndHelpersForGood();
+    SayOnStandardError("%s: lost the connection to the %s\n", platformProgramName, display);
+    _exit(1);
+}
+
+void PrepareProcessExit()
+{
+    lifecycle.programPid = getpid();
+    std::atexit(LeaveProcess);
+    sem_init(&lifecycle.programThreadHeld, 0, 0);
+    struct sigaction holdAction = {};
+    holdAction.sa_handler = HoldThisThread;
+    sigfillset(&holdAction.sa_mask);
+    sigaction(SIGRTMIN, &holdAction, nullptr);
+    // SDL would turn SIGINT and SIGTERM into SDL_QUIT itself, SIGHUP not,
+    // and never end a box's helper.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
+    // A write to a display that has just gone (libxcb writes with writev)
+    // must fail, so that the lost connection is told in the program's words,
+    // and not end the process by SIGPIPE. A handler, not SIG_IGN: a helper
+    // that SDL executes gets the default back.
+    struct sigaction pipeAction = {};
+    pipeAction.sa_handler = OnBrokenPipe;
+    sigemptyset(&pipeAction.sa_mask);
+    pipeAction.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &pipeAction, nullptr);
+
+    StartWatchingRequests();
+}
+
+} // namespace sdl_backend

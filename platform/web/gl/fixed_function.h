@@ -1,0 +1,111 @@
+// The fixed-function state the GL 1.1 entry points keep, and what draws with
+// it. One context at a time: the one made current last.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/web/gl/matrix.h"
+
+namespace webgl_subset {
+
+constexpr int lightCount = 8;
+constexpr int clipPlaneCount = 6;
+
+struct Light {
+    bool enabled = false;
+    Vector4 ambient = {0, 0, 0, 1};
+    Vector4 diffuse = {0, 0, 0, 1};
+    Vector4 specular = {0, 0, 0, 1};
+    Vector4 eyePosition = {0, 0, 1, 0}; // taken through the model-view when set
+};
+
+struct Material {
+    Vector4 ambient = {0.2f, 0.2f, 0.2f, 1};
+    Vector4 diffuse = {0.8f, 0.8f, 0.8f, 1};
+    Vector4 specular = {0, 0, 0, 1};
+    Vector4 emission = {0, 0, 0, 1};
+    float shininess = 0;
+};
+
+struct ClipPlane {
+    bool enabled = false;
+    Vector4 eyePlane = {0, 0, 0, 0}; // taken through the model-view's inverse when set
+};
+
+enum class FogMode { linear, exp, exp2 };
+
+// One vertex as glVertex sends it: where it is and the current normal then.
+struct Vertex {
+    float position[3];
+    float normal[3];
+};
+
+// A batch of triangles in WebGL buffers: the faces, and their edges for
+// polygon mode GL_LINE (each edge carrying its triangle's corners, from which
+// the face's side is decided as for the filled face).
+struct TriangleBatch {
+    unsigned faceBuffer = 0;
+    int faceVertices = 0;
+    unsigned edgeBuffer = 0;
+    int edgeVertices = 0;
+};
+
+struct DisplayList {
+    std::vector<std::function<void()>> commands;
+    std::vector<TriangleBatch> batches; // owned; commands draw them
+};
+
+struct FixedFunctionState {
+    int matrixMode = 0; // 0 model-view, 1 projection
+    std::vector<Matrix> modelView{Identity()};
+    std::vector<Matrix> projection{Identity()};
+
+    bool lighting = false;
+    bool twoSided = false;
+    Vector4 sceneAmbient = {0.2f, 0.2f, 0.2f, 1};
+    Light lights[lightCount];
+    Material front;
+    Material back;
+
+    bool fog = false;
+    FogMode fogMode = FogMode::exp;
+    float fogDensity = 1;
+    float fogStart = 0;
+    float fogEnd = 1;
+    Vector4 fogColor = {0, 0, 0, 0};
+
+    ClipPlane clipPlanes[clipPlaneCount];
+    bool depthTest = false;
+    bool frontLines = false; // polygon mode GL_LINE for front faces
+    bool backLines = false;  // and for back faces
+
+    float currentNormal[3] = {0, 0, 1};
+    float currentColor[4] = {1, 1, 1, 1};
+
+    // Between glBegin and glEnd.
+    bool inBegin = false;
+    std::vector<Vertex> pending;
+
+    // Display lists: names handed out, lists by name, the one being compiled.
+    std::vector<DisplayList*> lists; // index name - 1; null: a name with no list
+    unsigned compiling = 0;
+    DisplayList* compiled = nullptr;
+};
+
+FixedFunctionState& State();
+
+// The pipeline over WebGL (webgl_pipeline.cpp).
+void StartPipeline(int width, int height);
+void StopPipeline();
+TriangleBatch UploadBatch(const std::vector<Vertex>& vertices);
+void DeleteBatch(TriangleBatch& batch);
+void DrawBatch(const TriangleBatch& batch);
+// Draws glBegin/glEnd vertices given outside a display list.
+void DrawImmediate(const std::vector<Vertex>& vertices);
+void SetLineWidth(float width);
+void Clear(unsigned mask);
+void SetClearColor(float r, float g, float b, float a);
+void Flush();
+
+} // namespace webgl_subset
