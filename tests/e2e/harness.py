@@ -311,6 +311,16 @@ class XServer:
     def close_request(self, wid):
         """Asks a top-level window to close the way a window manager does: a
         WM_PROTOCOLS client message carrying WM_DELETE_WINDOW."""
+        self.send_protocol(wid, b"WM_DELETE_WINDOW")
+
+    def take_focus(self, wid):
+        """Hands a window the focus the way a window manager does for one
+        that names WM_TAKE_FOCUS among its protocols, as Wine's do: Wine then
+        makes it the active window, where the X focus alone does not."""
+        self.send_protocol(wid, b"WM_TAKE_FOCUS")
+
+    def send_protocol(self, wid, protocol):
+        """Sends a window a WM_PROTOCOLS client message carrying protocol."""
         xlib = Xlib.library()
         display = xlib.XOpenDisplay(self.display.encode())
         if not display:
@@ -321,7 +331,7 @@ class XServer:
             event.xclient.window = wid
             event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", False)
             event.xclient.format = 32
-            event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", False)
+            event.xclient.data[0] = xlib.XInternAtom(display, protocol, False)
             event.xclient.data[1] = 0  # CurrentTime
             if not xlib.XSendEvent(display, wid, False, 0, ctypes.byref(event)):
                 raise RuntimeError("XSendEvent failed")
@@ -530,6 +540,8 @@ class RelayTrace:
         self.peek_found = False
         self.boxes_returned = []
         self.main_thread = None
+        self.in_box = False
+        self.box_is_active = False
 
     def update(self):
         data = self.read_trace(self.offset)
@@ -555,6 +567,9 @@ class RelayTrace:
             self.peek_found = False
             if kind == b"Call" and message == b"WM_KEYUP" and int(wparam, 16) == FENCE_VIRTUAL_KEY:
                 self.fence_keys += 1
+            # While a box is up the thread's only top-level window is the box.
+            if kind == b"Call" and message == b"WM_ACTIVATE" and self.in_box:
+                self.box_is_active = int(wparam, 16) & 0xFFFF != 0  # WA_INACTIVE is 0
             return
         if function == b"user32.GetMessageA":
             if kind == b"Call":
@@ -569,8 +584,11 @@ class RelayTrace:
             self.peek_found = False
             if kind == b"Ret":
                 self.swap_count += 1
-        elif function == b"user32.MessageBoxA" and kind == b"Ret":
-            self.boxes_returned.append(int(retval, 16))
+        elif function == b"user32.MessageBoxA":
+            self.in_box = kind == b"Call"
+            self.box_is_active = False
+            if kind == b"Ret":
+                self.boxes_returned.append(int(retval, 16))
 
     def swaps(self):
         self.update()
@@ -583,6 +601,12 @@ class RelayTrace:
     def idle_after(self, keys):
         self.update()
         return self.waiting_after > keys
+
+    def box_active(self):
+        """Whether the box up now is the active window, the one Wine hands
+        the keys to: its window procedure's last WM_ACTIVATE said so."""
+        self.update()
+        return self.box_is_active
 
     def close(self):
         pass
@@ -700,6 +724,8 @@ class Viewer:
                 return
             if server.window_title(wid) != title or not server.is_viewable(wid):
                 break  # going, and the call about to return
+            if UNDER_WINE and not self.activate_box(wid, returned):
+                continue
             focused = server.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
             if focused.returncode == 0 and len(self.boxes_returned()) == returned:
                 server.run(*typed, check=False)
@@ -711,6 +737,27 @@ class Viewer:
                 pass
         wait_for(lambda: len(self.boxes_returned()) > returned, timeout=10,
                  what=f"the box {title!r} to return on {key}")
+
+    def activate_box(self, wid, returned):
+        """Makes the box the active window, as a window manager would, unless
+        it is, and waits until its window procedure has been told so. Wine
+        hands keys to the active window alone, wherever the X focus is; and
+        it leaves a box inactive for good when the desktop won the
+        activation or the X focus went to the root for a moment (Wine then
+        activates its desktop). False if the box did not become active, or
+        its call returned meanwhile."""
+        signals = self.need_signals()
+
+        def active_or_returned():
+            return signals.box_active() or len(self.boxes_returned()) > returned
+
+        if not signals.box_active():
+            self.server.take_focus(wid)
+        try:
+            self.wait_running(active_or_returned, 5, "the box to be the active window")
+        except AssertionError:
+            return False
+        return signals.box_active()
 
     # --- fences ------------------------------------------------------------
     def need_signals(self):
