@@ -2,7 +2,9 @@
 the demo (tools/demo.py) and the bench (bench/bench.py) all go through here.
 
 Each test gets its own X server (-noreset, display picked with -displayfd), so
-no state leaks between tests. Input goes through XTest (xdotool); pixels are
+no state leaks between tests; under Wine, the tests of one process share one
+server and Wine session of each size, unless a test changes them
+(XServer.not_shared). Input goes through XTest (xdotool); pixels are
 read back from the X server (xwd). Every viewer run sits under `timeout -s KILL`.
 
 Tests wait on the viewer's own signals, never on time (see Viewer.fence,
@@ -14,6 +16,7 @@ wineserver of the prepared WINEPREFIX (see tests/windows/wine_prefix.sh).
 An arm64 build runs under qemu-user on an amd64 machine: SHELL_VIEWER_COMMAND
 is then qemu-aarch64-static and the program, and the preloads are arm64 ones.
 """
+import atexit
 import codecs
 import ctypes
 import mmap
@@ -102,6 +105,10 @@ def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
 
 
 class XServer:
+    # Under Wine, the X server (with its Wine session) that the last test left
+    # for the next one: {"kind": (width, height, glx), "parts": (...)}.
+    kept = None
+
     def __init__(self, width=1920, height=1080, glx=True):
         self.width = width
         self.height = height
@@ -109,8 +116,19 @@ class XServer:
         self.process = None
         self.display = None
         self.bus = None
+        self.shareable = True
 
     def __enter__(self):
+        kind = (self.width, self.height, self.glx)
+        kept, XServer.kept = XServer.kept, None
+        if kept and kept["kind"] == kind:
+            self.server, self.bus = kept["parts"]
+            self.process = self.server.process
+            self.display = self.server.display
+            return self
+        if kept:
+            # A prefix has one Wine session at a time.
+            self.adopt(kept).stop()
         self.server = private_xvfb.start(self.width, self.height, glx=self.glx)
         self.process = self.server.process
         self.display = self.server.display
@@ -126,7 +144,67 @@ class XServer:
             self.wineserver("-p")
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, *exc):
+        if UNDER_WINE and self.shareable and exc_type is None and self.unused():
+            # A session's start (wineserver, Wine's desktop and services)
+            # costs seconds, and ten under qemu-i386: the next test of this
+            # process that asks for the same kind of server takes this one.
+            XServer.kept = {"kind": (self.width, self.height, self.glx),
+                            "parts": (self.server, self.bus)}
+            return
+        self.stop()
+
+    def not_shared(self):
+        """Says that a test changes what the next test would find (the
+        keyboard's map, Wine's settings): the server and its session end with
+        the test."""
+        self.shareable = False
+
+    def unused(self):
+        """Whether the server is as a new one would be: no button or key
+        held (a test may end in the middle of a drag), and no window of the
+        test's programs left (Wine destroys a killed program's windows on
+        its own time)."""
+        if not self.input_at_rest():
+            return False
+        try:
+            wait_for(lambda: not self.top_windows(), timeout=10,
+                     what="the last test's windows to go")
+        except AssertionError:
+            return False
+        return True
+
+    def input_at_rest(self):
+        """Whether no pointer button and no key is down on the server."""
+        xlib = Xlib.library()
+        display = xlib.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            windows = (ctypes.c_ulong * 2)()
+            places = (ctypes.c_int * 4)()
+            mask = ctypes.c_uint()
+            xlib.XQueryPointer(display, xlib.XDefaultRootWindow(display),
+                               ctypes.byref(windows, 0), ctypes.byref(windows, 8),
+                               ctypes.byref(places, 0), ctypes.byref(places, 4),
+                               ctypes.byref(places, 8), ctypes.byref(places, 12),
+                               ctypes.byref(mask))
+            keys = ctypes.create_string_buffer(32)
+            xlib.XQueryKeymap(display, keys)
+        finally:
+            xlib.XCloseDisplay(display)
+        buttons = mask.value & 0x1F00  # Button1Mask to Button5Mask
+        return buttons == 0 and not any(keys.raw)
+
+    @classmethod
+    def adopt(cls, kept):
+        server = cls(*kept["kind"])
+        server.server, server.bus = kept["parts"]
+        server.process = server.server.process
+        server.display = server.server.display
+        return server
+
+    def stop(self):
         if UNDER_WINE:
             self.wineserver("-k")
             self.wineserver("-w")
@@ -134,6 +212,12 @@ class XServer:
             self.bus.close()
         if self.process:
             self.server.stop()
+
+    @staticmethod
+    def stop_kept():
+        kept, XServer.kept = XServer.kept, None
+        if kept:
+            XServer.adopt(kept).stop()
 
     def wineserver(self, option):
         subprocess.run(["timeout", "-k", "5", str(WINE_TIMEOUT), WINESERVER, option], env=self.env(),
@@ -348,6 +432,9 @@ class XServer:
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
 
 
+atexit.register(XServer.stop_kept)
+
+
 class XClientMessageEvent(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
                 ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
@@ -360,7 +447,8 @@ class XEvent(ctypes.Union):
 
 
 class Xlib:
-    """The few Xlib calls a close request takes, through ctypes: no helper
+    """The few Xlib calls the tests make (a close request, what is held
+    down), through ctypes: no helper
     program to build, and so none for the Windows build's tests to borrow
     from a Linux build."""
     CLIENT_MESSAGE = 33  # ClientMessage
@@ -378,6 +466,10 @@ class Xlib:
             xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
                                         ctypes.c_long, ctypes.c_void_p]
             xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+            xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            xlib.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+            xlib.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
             xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
             cls._library = xlib
         return cls._library
@@ -392,6 +484,7 @@ class NoServer(XServer):
     FIRST = 400  # away from the low numbers that servers usually take
 
     def __enter__(self):
+        XServer.stop_kept()
         for number in range(self.FIRST, self.FIRST + 200):
             lock = f"/tmp/.X{number}-lock"
             try:

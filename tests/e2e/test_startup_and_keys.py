@@ -43,6 +43,7 @@ class StartupTest(unittest.TestCase):
 def set_key_symbols(server, symbols):
     """Gives keys other symbols, as another layout does: {X keycode: (symbol,
     shifted symbol)}."""
+    server.not_shared()
     xlib = ctypes.CDLL("libX11.so.6")
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]

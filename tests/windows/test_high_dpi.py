@@ -35,6 +35,7 @@ SETTING_READ = re.compile(rb'^([0-9a-f]+):trace:actctx:parse_settings_elem got L
 def set_screen_dpi(server, dpi):
     """The screen's dots per inch for the programs started after, as the
     display settings write them."""
+    server.not_shared()
     subprocess.run(["timeout", "-k", "5", str(slack(60)), WINE, "reg", "add", r"HKCU\Control Panel\Desktop",
                     "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"],
                    env=server.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
