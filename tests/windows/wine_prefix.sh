@@ -7,6 +7,10 @@
 #                           boxes), GetMessageA and PeekMessageA (waiting for
 #                           input), SwapBuffers (frames) and GetSystemMetrics
 #                           (the screen's size as the program reads it)
+#   wine_prefix.sh copy FROM  makes it afresh as a copy of the prefix FROM,
+#                           made by create and with no session on it:
+#                           wineboot costs a minute under qemu-i386, a copy
+#                           seconds
 #   wine_prefix.sh stop     ends whatever Wine session still runs on it
 # Needs WINEPREFIX, WINEARCH (win64 or win32), SHELL_VIEWER_WINE (the loader
 # of that size) and SHELL_VIEWER_WINESERVER in the environment.
@@ -49,11 +53,22 @@ create)
     slack_timeout 60 "$SHELL_VIEWER_WINESERVER" -k || true
     slack_timeout 60 "$SHELL_VIEWER_WINESERVER" -w
     ;;
+copy)
+    from=${2:?usage: $0 copy FROM}
+    [[ -f "$from/system.reg" ]] || { echo "wine_prefix.sh: no prefix at $from" >&2; exit 1; }
+    if [[ -d "$WINEPREFIX" ]]; then
+        slack_timeout 30 "$SHELL_VIEWER_WINESERVER" -k 2>/dev/null || true
+        rm -rf "$WINEPREFIX"
+    fi
+    rm -rf "$WINEPREFIX.partial"
+    cp -a --reflink=auto "$from" "$WINEPREFIX.partial"
+    mv "$WINEPREFIX.partial" "$WINEPREFIX"
+    ;;
 stop)
     slack_timeout 30 "$SHELL_VIEWER_WINESERVER" -k 2>/dev/null || true
     ;;
 *)
-    echo "usage: $0 create|stop" >&2
+    echo "usage: $0 create | copy FROM | stop" >&2
     exit 2
     ;;
 esac
