@@ -161,6 +161,7 @@ class SilentSetupUnderWineTest(unittest.TestCase):
 
     def test_installs_starts_and_uninstalls_silently(self):
         with XServer() as server:
+            server.not_shared()  # the uninstall below needs the session ended
             self.install(server)
             self.start_installed_program(server)
             self.start_from_the_shortcut(server)
@@ -212,8 +213,11 @@ class SilentSetupUnderWineTest(unittest.TestCase):
                                    stderr=subprocess.DEVNULL)
         try:
             box = server.wait_window(STARTUP_CAPTION, timeout=30)
-            # Wine can drop a key typed the moment the box gets the focus.
+            # Wine can drop a key typed the moment the box gets the focus, and
+            # hands keys to its active window alone: the box is activated as
+            # a window manager would.
             for _ in range(3):
+                server.take_focus(box[0])
                 server.run("xdotool", "windowfocus", "--sync", str(box[0]), check=False)
                 server.run("xdotool", "key", "--window", str(box[0]), "Return", check=False)
                 try:
