@@ -835,10 +835,10 @@ class Viewer:
         """Makes the box the active window, as a window manager would, unless
         it is, and waits until its window procedure has been told so. Wine
         hands keys to the active window alone, wherever the X focus is; and
-        it leaves a box inactive for good when the desktop won the
-        activation or the X focus went to the root for a moment (Wine then
-        activates its desktop). False if the box did not become active, or
-        its call returned meanwhile."""
+        a box stays inactive for good once the X focus has been on the root
+        for a moment (Wine then activates its desktop), or once any other
+        window of Wine's took the activation. False if the box did not
+        become active, or its call returned meanwhile."""
         signals = self.need_signals()
 
         def active_or_returned():
