@@ -3,12 +3,16 @@
 // here is what a window is in a page, and the page's calls.
 #pragma once
 
+#include <emscripten/html5_webgl.h>
+
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/backend_interface.h"
 
 struct PlatformGLContext {
-    int webglHandle; // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE webglHandle;
     PlatformWindow* window;
 };
 
@@ -24,6 +28,29 @@ struct NativeWindow {
 };
 
 namespace web_backend {
+
+// A window's WebGL context, made when its pixel format is set, and the
+// rendering context handed out for it.
+struct RealizedFormat {
+    PlatformWindow* window;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
+    PIXELFORMATDESCRIPTOR granted;
+    PlatformGLContext* handedOut;
+    bool started; // the GL subset has been set up on it
+};
+
+// Everything the backend keeps between calls, in one record
+// (backend_state.cpp). Each part is written only by the file named beside
+// it; others read it through that file's functions.
+struct WebBackendState {
+    std::vector<RealizedFormat> realized;             // gl_contexts.cpp
+    std::vector<std::unique_ptr<PlatformIcon>> icons; // icons_and_entry_point.cpp
+    POINT lastPointerOnScreen;                        // input_events.cpp
+    bool boxShowing;                                  // page.cpp
+};
+
+// Never destroyed: the runtime's exit may still reach a context or an icon.
+extern WebBackendState& backend;
 
 // ---- Native windows (native_windows.cpp) -------------------------------------
 

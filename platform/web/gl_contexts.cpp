@@ -8,8 +8,6 @@
 #include <emscripten/html5.h>
 #include <webgl/webgl1.h>
 
-#include <vector>
-
 #include "platform/web/backend.h"
 #include "platform/web/gl/gl_subset.h"
 
@@ -18,27 +16,17 @@ namespace {
 
 constexpr int onlyFormat = 1;
 
-struct Realized {
-    PlatformWindow* window;
-    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
-    PIXELFORMATDESCRIPTOR granted;
-    PlatformGLContext* handedOut;
-    bool started;
-};
-
-std::vector<Realized> realized;
-
-Realized* RealizedFor(PlatformWindow* window)
+RealizedFormat* RealizedFor(PlatformWindow* window)
 {
-    for (Realized& entry : realized) {
+    for (RealizedFormat& entry : backend.realized) {
         if (entry.window == window) return &entry;
     }
     return nullptr;
 }
 
-Realized* RealizedOf(HGLRC context)
+RealizedFormat* RealizedOf(HGLRC context)
 {
-    for (Realized& entry : realized) {
+    for (RealizedFormat& entry : backend.realized) {
         if (context != nullptr && entry.handedOut == context) return &entry;
     }
     return nullptr;
@@ -112,7 +100,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd)
     if (window->native->pixelFormat != 0) return TRUE; // set once per window
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = MakeContext(window);
     if (context <= 0) return FALSE; // no WebGL in this browser, or none for this canvas
-    realized.push_back(Realized{window, context, Describe(context), nullptr, false});
+    backend.realized.push_back(RealizedFormat{window, context, Describe(context), nullptr, false});
     window->native->pixelFormat = format;
     return TRUE;
 }
@@ -128,7 +116,7 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRI
     PlatformWindow* window = WindowOfDC(dc);
     if (window == nullptr || format != onlyFormat) return 0;
     if (pfd != nullptr && bytes >= sizeof(PIXELFORMATDESCRIPTOR)) {
-        const Realized* entry = RealizedFor(window);
+        const RealizedFormat* entry = RealizedFor(window);
         if (entry != nullptr) {
             *pfd = entry->granted;
         } else {
@@ -148,9 +136,9 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRI
 HGLRC WINAPI wglCreateContext(HDC dc)
 {
     PlatformWindow* window = WindowOfDC(dc);
-    Realized* entry = window != nullptr ? RealizedFor(window) : nullptr;
+    RealizedFormat* entry = window != nullptr ? RealizedFor(window) : nullptr;
     if (entry == nullptr || entry->handedOut != nullptr) return nullptr;
-    entry->handedOut = new PlatformGLContext{(int)entry->context, window};
+    entry->handedOut = new PlatformGLContext{entry->context, window};
     return entry->handedOut;
 }
 
@@ -160,7 +148,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
         emscripten_webgl_make_context_current(0);
         return TRUE;
     }
-    Realized* entry = RealizedOf(context);
+    RealizedFormat* entry = RealizedOf(context);
     if (entry == nullptr || WindowOfDC(dc) != entry->window) return FALSE;
     if (emscripten_webgl_make_context_current(entry->context) != EMSCRIPTEN_RESULT_SUCCESS) {
         return FALSE;
@@ -178,7 +166,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
 
 BOOL WINAPI wglDeleteContext(HGLRC context)
 {
-    Realized* entry = RealizedOf(context);
+    RealizedFormat* entry = RealizedOf(context);
     if (entry == nullptr) return FALSE;
     if (entry->started) {
         emscripten_webgl_make_context_current(entry->context);
@@ -187,7 +175,7 @@ BOOL WINAPI wglDeleteContext(HGLRC context)
     emscripten_webgl_make_context_current(0);
     emscripten_webgl_destroy_context(entry->context);
     delete entry->handedOut;
-    realized.erase(realized.begin() + (entry - realized.data()));
+    backend.realized.erase(backend.realized.begin() + (entry - backend.realized.data()));
     return TRUE;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "platform/web/backend.h"
 
@@ -27,18 +26,13 @@ EM_JS(void, JsSetPageIcon, (const unsigned char* rgba, int width, int height), {
 });
 // clang-format on
 
-namespace {
-
-std::vector<std::unique_ptr<PlatformIcon>> icons;
-
-} // namespace
-
 // The program's own icons by number, converted to RGBA pixels when it is built;
 // the first loaded is the page's icon.
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
 {
     if (instance == nullptr || !IS_INTRESOURCE(name)) return nullptr;
     const WORD id = LOWORD(name);
+    auto& icons = web_backend::backend.icons;
     for (const auto& icon : icons) {
         if (icon->resourceId == id) return icon.get();
     }

@@ -14,13 +14,11 @@ namespace {
 
 using namespace win32_core;
 
-POINT lastPointerOnScreen = {0, 0};
-
 // Client pixels are the screen's: CSS pixels times the device pixel ratio.
 POINT PointerPosition(const EmscriptenMouseEvent* event)
 {
     const double ratio = emscripten_get_device_pixel_ratio();
-    lastPointerOnScreen = {(LONG)(event->clientX * ratio), (LONG)(event->clientY * ratio)};
+    backend.lastPointerOnScreen = {(LONG)(event->clientX * ratio), (LONG)(event->clientY * ratio)};
     return {(LONG)(short)(event->targetX * ratio), (LONG)(short)(event->targetY * ratio)};
 }
 
@@ -156,7 +154,7 @@ EM_BOOL OnVisibility(int eventType, const EmscriptenVisibilityChangeEvent* event
 
 POINT LastPointerOnScreen()
 {
-    return lastPointerOnScreen;
+    return backend.lastPointerOnScreen;
 }
 
 void ListenToCanvas(HWND window, int canvas)

@@ -113,11 +113,6 @@ EM_ASYNC_JS(void, JsShowBox, (const char* caption, const char* text, int error),
 // clang-format on
 
 namespace web_backend {
-namespace {
-
-bool boxShowing = false;
-
-} // namespace
 
 int ViewportWidth()
 {
@@ -191,14 +186,14 @@ void AwaitAnimationFrame()
 
 void ShowBox(const std::string& captionUtf8, const std::string& textUtf8, bool error)
 {
-    boxShowing = true;
+    backend.boxShowing = true;
     JsShowBox(captionUtf8.c_str(), textUtf8.c_str(), error ? 1 : 0);
-    boxShowing = false;
+    backend.boxShowing = false;
 }
 
 bool BoxShowing()
 {
-    return boxShowing;
+    return backend.boxShowing;
 }
 
 } // namespace web_backend
