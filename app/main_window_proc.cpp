@@ -3,6 +3,7 @@
 #include "app/main_window_proc.h"
 
 #include "app/redraw_protocol.h"
+#include "app/window_size.h"
 #include "render/viewer_context.h"
 #include "state/viewer_state.h"
 #include "trackball/trackball.h"
@@ -91,8 +92,12 @@ LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
 
     case WM_SIZE:
         if (haveContext) {
-            // The window keeps its size; only the position may change.
-            // SWP_NOMOVE: the position given (80, 80) is ignored.
+            // The window keeps the size its screen gives it; only the
+            // position may change. That size changes only with the screen (a
+            // page's viewport, a phone turned). SWP_NOMOVE: the position
+            // given (80, 80) is ignored.
+            viewerState.windowWidth = WindowSideForScreen();
+            viewerState.windowHeight = viewerState.windowWidth;
             SetWindowPos(hWnd, HWND_TOP, 80, 80, viewerState.windowWidth, viewerState.windowHeight,
                          SWP_NOMOVE);
             return 0;

@@ -3,6 +3,7 @@
 
 #include "app/main_window_proc.h"
 #include "app/message_loop.h"
+#include "app/window_size.h"
 #include "state/viewer_state.h"
 
 static const char windowClassName[] = "OpenGL";
@@ -12,13 +13,7 @@ static const char startupText[] = " mouse: touch the window image for movement--
 static const char startupCaption[] = "soft by Quillfen - quillfen@example.org ";
 static const int windowX = 50;
 static const int windowY = 50;
-static const double sizeFactor = 0.8;
 static const int iconResource = 101;
-
-static int WindowSizeFromScreen(void)
-{
-    return (int)(sizeFactor * GetSystemMetrics(SM_CYSCREEN));
-}
 
 // Without a class or a window no quit message would ever come: say so and
 // stop. A windowed program on Windows has no console to write to unless
@@ -52,8 +47,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 
     MessageBoxA(nullptr, startupText, startupCaption, MB_OK);
 
-    viewerState.windowWidth = WindowSizeFromScreen();
-    viewerState.windowHeight = WindowSizeFromScreen();
+    viewerState.windowWidth = WindowSideForScreen();
+    viewerState.windowHeight = viewerState.windowWidth;
 
     HWND window = CreateWindowExA(0, windowClassName, windowTitle,
                                   WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, windowX,

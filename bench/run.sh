@@ -4,25 +4,37 @@
 # the figures. Not part of the test suite. With --wine, also builds the 64-bit
 # Windows program and measures it under wine64 against the native viewer
 # (bench/wine.py). With --web, instead builds the web build and measures it
-# in headless Chromium against the native viewer (bench/web.py).
+# in headless Chromium against the native viewer (bench/web.py). With
+# --web-load, builds the web build and times its load over a slow link
+# (bench/web_load.py: --runs N --latency MS --kbits K).
 # Usage: bench/run.sh [--rounds N] [--side-by-side N] [--seconds S] [--warmup FRAMES]
 #        [--starts N] [--stamped-starts N] [--skip-vertex-arrays] [--skip-allocations]
 #        [--startup-only] [--wine] [--web]
+#        bench/run.sh --web-load [--runs N] [--latency MS] [--kbits K]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build/bench"
 wine=0
 web=0
+web_load=0
 options=()
 for option in "$@"; do
     if [[ "$option" == --wine ]]; then
         wine=1
     elif [[ "$option" == --web ]]; then
         web=1
+    elif [[ "$option" == --web-load ]]; then
+        web_load=1
     else
         options+=("$option")
     fi
 done
+if [[ $web_load -eq 1 ]]; then
+    "$top/tools/install-dependencies.sh" --tests --web
+    "$top/tools/build.sh" web >/dev/null
+    # Debian's Python: python3-selenium is installed for it.
+    exec /usr/bin/python3 "$top/bench/web_load.py" --site "$top/build/web" "${options[@]}"
+fi
 if [[ $wine -eq 1 ]]; then
     "$top/tools/install-dependencies.sh" --tests --windows
 elif [[ $web -eq 1 ]]; then

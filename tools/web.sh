@@ -31,23 +31,16 @@ if $build_only; then
 fi
 
 # The port given, or the next free one above it.
-exec python3 - "$top/build/web" "$port" <<'SERVE'
-import functools
-import http.server
+exec python3 - "$top/build/web" "$port" "$top/tools" <<'SERVE'
 import sys
 
 folder, port = sys.argv[1], int(sys.argv[2])
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
+sys.path.insert(0, sys.argv[3])
+import web_server  # noqa: E402
 
 for candidate in range(port, port + 100):
     try:
-        server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", candidate), functools.partial(Handler, directory=folder))
+        server = web_server.make_server(folder, candidate)
         break
     except OSError:
         continue

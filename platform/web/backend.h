@@ -47,6 +47,7 @@ struct WebBackendState {
     std::vector<std::unique_ptr<PlatformIcon>> icons; // icons_and_entry_point.cpp
     POINT lastPointerOnScreen;                        // input_events.cpp
     bool boxShowing;                                  // page.cpp
+    bool viewportChanged;                             // native_windows.cpp
 };
 
 // Never destroyed: the runtime's exit may still reach a context or an icon.
@@ -56,6 +57,11 @@ extern WebBackendState& backend;
 
 // The window's canvas, made (hidden) if it has none; its number.
 int CanvasOf(HWND window);
+
+// ---- GL contexts (gl_contexts.cpp) -------------------------------------------
+
+// The window's canvas has a new size: its context's viewport follows.
+void DrawingBufferResized(PlatformWindow* window);
 
 // ---- The page (page.cpp) -----------------------------------------------------
 
@@ -88,10 +94,9 @@ bool BoxShowing();
 
 // ---- Input (input_events.cpp) ------------------------------------------------
 
-// The canvas's mouse and the page's keys and visibility become the window's
-// messages and wake-ups.
+// The canvas's pointer and the page's keys and visibility become the window's
+// messages and wake-ups; the canvas's listeners go with the canvas.
 void ListenToCanvas(HWND window, int canvas);
-void StopListening(int canvas);
 POINT LastPointerOnScreen();
 
 } // namespace web_backend

@@ -79,6 +79,20 @@ PIXELFORMATDESCRIPTOR Describe(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context)
 }
 
 } // namespace
+
+void DrawingBufferResized(PlatformWindow* window)
+{
+    const RealizedFormat* entry = RealizedFor(window);
+    if (entry == nullptr || !entry->started) return;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE current = emscripten_webgl_get_current_context();
+    emscripten_webgl_make_context_current(entry->context);
+    int width = 0;
+    int height = 0;
+    emscripten_webgl_get_drawing_buffer_size(entry->context, &width, &height);
+    webgl_subset::ResizeDrawable(width, height);
+    emscripten_webgl_make_context_current(current);
+}
+
 } // namespace web_backend
 
 using namespace web_backend;

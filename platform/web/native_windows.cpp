@@ -3,6 +3,8 @@
 // asks for; its size is the window's, in the screen's pixels.
 #include <emscripten/emscripten.h>
 
+#include <utility>
+
 #include "platform/web/backend.h"
 
 namespace web_backend {
@@ -45,7 +47,6 @@ void BackendHideWindow(HWND window)
 void BackendDestroyWindow(HWND window)
 {
     if (window->native == nullptr) return;
-    StopListening(window->native->canvas);
     RemoveCanvas(window->native->canvas);
     delete window->native;
     window->native = nullptr;
@@ -71,6 +72,7 @@ void BackendSizeWindow(HWND window, int width, int height)
     window->native->width = width;
     window->native->height = height;
     ResizeCanvas(window->native->canvas, width, height);
+    DrawingBufferResized(window);
 }
 
 void BackendRaiseWindow(HWND window)
@@ -91,9 +93,17 @@ bool BackendWindowOutOfSight(HWND window)
     return PageHidden();
 }
 
+// The page's input is posted as it comes (input_events.cpp); a new viewport
+// is told here, on the program's own way through its queue, as Windows sends
+// a sizing from inside GetMessage.
 void BackendPumpEvents()
 {
-    // The page's events are posted as they come (input_events.cpp).
+    if (!std::exchange(backend.viewportChanged, false)) return;
+    for (PlatformWindow* window : Windows()) {
+        if (window->native != nullptr && window->visible) {
+            NoteWindowSized(window, window->native->width, window->native->height);
+        }
+    }
 }
 
 int BackendWaitForEvent()
@@ -118,6 +128,15 @@ void BackendHoldPointer(HWND window, bool hold)
 }
 
 } // namespace win32_core
+
+// The page's viewport changed (a phone turned, the browser's window sized,
+// another pixel ratio): each shown window hears of it as of a sizing by the
+// system, and sizes itself for the new screen.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebViewportChanged()
+{
+    web_backend::backend.viewportChanged = true;
+    web_backend::InputCame();
+}
 
 int WINAPI GetSystemMetrics(int index)
 {

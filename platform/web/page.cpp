@@ -25,7 +25,6 @@ EM_JS(int, JsCreateCanvas, (int width, int height), {
     canvas.hidden = true;
     canvas.tabIndex = -1;
     document.body.appendChild(canvas);
-    canvas.addEventListener("pointerdown", (event) => { page.pointerId = event.pointerId; });
     canvas.addEventListener("contextmenu", (event) => event.preventDefault());
     page.sizeCanvas(canvas, width, height);
     return page.canvases;

@@ -31,8 +31,10 @@ class StartupTest(unittest.TestCase):
             viewer.wait_window(WINDOW_TITLE)
             self.assertIsNone(viewer.process.poll())
 
-    def test_window_is_four_fifths_of_the_screen_height(self):
-        for width, height, side in [(1920, 1080, 864), (1024, 768, 614), (1280, 1024, 819)]:
+    def test_window_is_four_fifths_of_the_screens_shorter_side(self):
+        # A portrait screen too: the whole square is on it.
+        for width, height, side in [(1920, 1080, 864), (1024, 768, 614), (1280, 1024, 819),
+                                    (1080, 1920, 864)]:
             with self.subTest(screen=(width, height)):
                 with XServer(width, height) as server:
                     viewer, window = start_to_window(server)

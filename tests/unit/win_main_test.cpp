@@ -78,16 +78,52 @@ TEST_F(WinMainTest, WithoutFailuresOnlyTheStartupBoxAndExitCode0)
     EXPECT_GE(np::Swaps(), 1);
 }
 
-// The window is 4/5 of the screen's height, square, on any screen the
-// program starts on.
-TEST_F(WinMainTest, WindowIsASquareOfFourFifthsOfTheScreensHeight)
+// The window is a square of 4/5 of the screen's shorter side: the height of
+// a landscape screen, the width of a portrait one, so that all of it is on
+// the screen.
+TEST_F(WinMainTest, WindowIsASquareOfFourFifthsOfTheScreensShorterSide)
 {
-    np::SetScreen(1280, 1024);
-    EXPECT_EQ(Run(), 0);
+    struct Screen {
+        int width, height, side;
+    };
+    for (const Screen& screen :
+         {Screen{1920, 1080, 864}, Screen{1280, 1024, 819}, Screen{1080, 1920, 864},
+          Screen{1170, 2532, 936}, Screen{768, 768, 614}}) {
+        SCOPED_TRACE(::testing::Message() << screen.width << "x" << screen.height);
+        SetUp();
+        np::SetScreen(screen.width, screen.height);
+        EXPECT_EQ(Run(), 0);
+        ASSERT_EQ(np::ShownWindows().size(), 1u);
+        const HWND window = np::ShownWindows()[0];
+        EXPECT_EQ(window->width, screen.side);
+        EXPECT_EQ(window->height, screen.side);
+        TearDown();
+    }
+}
+
+// A screen that changes (a page's viewport when the browser's window is
+// made smaller): the window fits the new screen when the system next sizes
+// it, and keeps that size.
+TEST_F(WinMainTest, WindowFitsANewScreenWhenTheSystemSizesIt)
+{
+    np::SetScreen(1280, 800);
+    np::Script({np::AfterSwaps(1, {[] {
+                                   np::SetScreen(1000, 700);
+                                   const HWND window = np::ShownWindows().at(0);
+                                   np::Size(window, window->width, window->height)();
+                               }}),
+                np::AfterSwaps(1, {[] {
+                                   const HWND window = np::ShownWindows().at(0);
+                                   np::Size(window, 500, 700)(); // a manager's sizing
+                               }}),
+                np::AfterSwaps(1, {ClickTheWindow})});
+    char commandLine[] = "";
+    EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
     ASSERT_EQ(np::ShownWindows().size(), 1u);
-    const HWND window = np::ShownWindows()[0];
-    EXPECT_EQ(window->width, 819);
-    EXPECT_EQ(window->height, 819);
+    EXPECT_EQ(np::ShownWindows()[0]->width, 560);
+    EXPECT_EQ(np::ShownWindows()[0]->height, 560);
+    EXPECT_EQ(viewerState.windowWidth, 560);
+    EXPECT_EQ(viewerState.windowHeight, 560);
 }
 
 struct FailureCase {

@@ -9,9 +9,8 @@ and dismissed, the exit code), never on time.
 """
 import base64
 import contextlib
-import functools
-import http.server
 import os
+import sys
 import threading
 import time
 
@@ -20,6 +19,9 @@ from selenium.common.exceptions import JavascriptException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import web_server  # noqa: E402
 
 SITE = os.environ.get("SHELL_VIEWER_WEB_SITE", "")
 CHROMIUM = "/usr/bin/chromium"
@@ -44,19 +46,11 @@ VIEWPORT = (1280, 800)
 TIMEOUT = 30  # seconds for any one signal: a net for hangs
 
 
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
-
-
 @contextlib.contextmanager
 def serve(folder):
-    """Serves folder on 127.0.0.1 at a free port; yields the address."""
-    handler = functools.partial(_QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    """Serves folder on 127.0.0.1 at a free port, as tools/web.sh does (its
+    compressed copies too); yields the address."""
+    server = web_server.make_server(folder, quiet=True)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
@@ -90,10 +84,18 @@ class Picture:
 class Page:
     """A browser showing the site's page, with the program running in it."""
 
-    def __init__(self, site=None, flags=(), scale=None, viewport=None):
+    def __init__(self, site=None, flags=(), scale=None, viewport=None, device=None,
+                 network=None, blocked=()):
         self.site = site or SITE
         self.flags = list(flags)
         self.viewport = viewport  # (width, height) in CSS pixels, exactly
+        # (width, height, device pixel ratio, touch): an emulated device; with
+        # touch, a phone's or tablet's (mobile viewport, touch input).
+        self.device = device
+        # (latency in milliseconds, bits a second each way): a slow link.
+        self.network = network
+        # Addresses the browser is kept from fetching (patterns: "*.wasm").
+        self.blocked = list(blocked)
         if scale is not None:
             self.flags.append(f"--force-device-scale-factor={scale}")
         self.keys_sent = 0
@@ -114,11 +116,40 @@ class Page:
                 self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
                     "width": self.viewport[0], "height": self.viewport[1],
                     "deviceScaleFactor": 1, "mobile": False})
+            if self.device is not None:
+                self.emulate(*self.device)
+            if self.network is not None or self.blocked:
+                self.driver.execute_cdp_cmd("Network.enable", {})
+            if self.blocked:
+                self.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": self.blocked})
+            if self.network is not None:
+                latency, bits = self.network
+                self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                    "offline": False, "latency": latency,
+                    "downloadThroughput": bits / 8, "uploadThroughput": bits / 8})
             self.driver.get(address + "index.html")
         except BaseException:
             self._stack.close()
             raise
         return self
+
+    def emulate(self, width, height, ratio, touch):
+        """Makes the page's screen that of a device (CSS pixels, its pixel
+        ratio; with touch, a phone's or tablet's); also while it runs, as a
+        phone turned or a browser's window sized."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": touch,
+            "screenOrientation": {"type": "portraitPrimary" if height >= width
+                                  else "landscapePrimary",
+                                  "angle": 0 if height >= width else 90}})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {
+            "enabled": touch, "maxTouchPoints": 5})
+
+    def errors(self):
+        """What the page reported as errors since the last call (its console's
+        and uncaught ones)."""
+        return [entry["message"] for entry in self.driver.get_log("browser")
+                if entry.get("level") == "SEVERE"]
 
     def __exit__(self, *exc):
         if exc[0] is not None:
@@ -278,3 +309,35 @@ class Page:
         self.point(x, y)
         self.press()
         self.release()
+
+    # ---- Touch, in the canvas's pixels: one finger --------------------------
+
+    def _touch(self, kind, points):
+        ratio = self.js("window.devicePixelRatio")
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind,
+            "touchPoints": [{"x": x / ratio, "y": y / ratio, "id": number}
+                            for number, (x, y) in enumerate(points)]})
+
+    def touch(self, *points):
+        """Fingers down at the points (the first is the primary one)."""
+        self._fingers = list(points)
+        self._touch("touchStart", self._fingers)
+
+    def slide(self, x, y):
+        """The first finger moves to (x, y); the others stay."""
+        self._fingers[0] = (x, y)
+        self._touch("touchMove", self._fingers)
+
+    def lift(self):
+        self._fingers = []
+        self._touch("touchEnd", [])
+
+    def tap(self, x, y):
+        self.touch((x, y))
+        self.lift()
+
+    def pinch(self, x, y, scale):
+        """A two-finger pinch about (x, y), in CSS pixels of the page."""
+        self.driver.execute_cdp_cmd("Input.synthesizePinchGesture", {
+            "x": x, "y": y, "scaleFactor": scale, "gestureSourceType": "touch"})

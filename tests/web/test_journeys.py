@@ -211,6 +211,127 @@ class Mouse(unittest.TestCase):
             self.assertEqual(page.picture(), stopped)
 
 
+# Screens the page is shown on: CSS pixels, the device pixel ratio, and
+# whether it is touched (a phone's or tablet's) or has a mouse; and the
+# screen it changes to while the program runs, if any.
+SCREENS = [
+    ("phone in portrait", (390, 844, 3, True), None),
+    ("phone in landscape", (844, 390, 3, True), None),
+    ("phone turned while running", (390, 844, 3, True), (844, 390, 3, True)),
+    ("tablet", (820, 1180, 2, True), None),
+    ("desktop", (1280, 800, 1, False), None),
+    ("desktop at ratio 2", (1280, 800, 2, False), None),
+    ("desktop window made smaller", (1280, 800, 1, False), (1000, 700, 1, False)),
+]
+
+
+class Screens(unittest.TestCase):
+    """On every screen the square is whole and sharp, a drag (a finger's or
+    the mouse's) turns the model, a tap or click stops it, and the page does
+    not zoom."""
+
+    def assert_square_fits(self, page):
+        canvas, viewport = page.canvas(), page.js(
+            "[window.innerWidth, window.innerHeight, window.devicePixelRatio,"
+            " window.visualViewport.scale]")
+        width, height, ratio, zoom = viewport
+        self.assertEqual(zoom, 1, "the page is zoomed")
+        side = int(0.8 * min(round(width * ratio), round(height * ratio)))
+        self.assertEqual((canvas["width"], canvas["height"]), (side, side))
+        self.assertAlmostEqual(canvas["cssWidth"] * ratio, side, delta=0.01, msg="not sharp")
+        self.assertGreaterEqual(min(canvas["left"], canvas["top"]), 0)
+        self.assertLessEqual(canvas["left"] + canvas["cssWidth"], width + 0.01)
+        self.assertLessEqual(canvas["top"] + canvas["cssHeight"], height + 0.01)
+        return side
+
+    def drag(self, page, touch, path):
+        if touch:
+            page.touch(path[0])
+            for x, y in path[1:]:
+                page.slide(x, y)
+                yield
+            page.lift()
+        else:
+            page.point(*path[0])
+            page.press()
+            for x, y in path[1:]:
+                page.point(x, y)
+                yield
+            page.release()
+
+    def stop(self, page, touch, x, y):
+        (page.tap if touch else page.click)(x, y)
+        swaps = page.fence()
+        picture = page.picture()
+        self.assertEqual(page.fence(), swaps, "a frame was drawn at rest")
+        return swaps, picture
+
+    def test_the_square_fits_a_drag_turns_and_a_tap_stops(self):
+        for name, device, changed in SCREENS:
+            touch = device[3]
+            with self.subTest(screen=name), Page(device=device) as page:
+                page.start()
+                side = self.assert_square_fits(page)
+                if changed is not None:
+                    page.emulate(*changed)
+                    page.wait("document.querySelector('canvas.shell-window').width == "
+                              f"Math.trunc(0.8 * Math.min(Math.round(innerWidth * devicePixelRatio),"
+                              " Math.round(innerHeight * devicePixelRatio)))",
+                              "the canvas to fit the new viewport")
+                    side = self.assert_square_fits(page)
+                centre = side // 2
+                swaps, picture = self.stop(page, touch, centre, centre)
+                step = max(side // 10, 8)
+                path = [(centre, centre), (centre + step, centre), (centre + step, centre + step)]
+                for _ in self.drag(page, touch, path):
+                    swaps += 1
+                    self.assertEqual(page.fence(), swaps, "one frame for each move")
+                    moved = page.picture()
+                    self.assertNotEqual(moved, picture, "the drag turned nothing")
+                    picture = moved
+                # Lifted while moving, away from the press: the model spins on.
+                swaps = page.sync()
+                page.wait_swaps(swaps + 2, "the spin after the drag")
+                self.stop(page, touch, centre, centre)
+                if touch:
+                    # A pinch beside the square, and a second finger on it,
+                    # zoom nothing.
+                    width, height, ratio, _ = changed or device
+                    css = side / ratio
+                    page.pinch(css + (width - css) / 2 if width > css else 20,
+                               css + (height - css) / 2 if height > css else 20, 3)
+                    page.touch((centre, centre), (centre + step, centre))
+                    page.lift()
+                    self.assert_square_fits(page)
+                self.assertEqual(page.errors(), [])
+
+    def test_the_keys_on_a_touch_screen_are_typed_as_the_keyboards(self):
+        with Page(device=(390, 844, 3, True)) as page:
+            page.start()
+            if not page.js("matchMedia('(pointer: coarse)').matches"):
+                self.skipTest("this browser's touch emulation keeps a fine pointer")
+            self.assertTrue(page.js("!document.getElementById('keys').hidden"))
+            side = page.canvas()["width"]
+            swaps, _ = self.stop(page, True, side // 2, side // 2)
+            self.tap_key(page, "f")
+            swaps += 1
+            self.assertEqual(page.fence(), swaps, "f: one frame")
+            self.assertEqual(page.picture().pixel(2, 2), DULL_RED)
+            self.tap_key(page, "Escape")
+            self.assertEqual(page.exit_code(), 0)
+
+    def tap_key(self, page, key):
+        """A finger's tap on the on-screen key, beside the square."""
+        x, y = page.js(f"""(() => {{
+            const box = document.querySelector('#keys [data-key={key}]').getBoundingClientRect();
+            return [(box.left + box.width / 2) * devicePixelRatio,
+                    (box.top + box.height / 2) * devicePixelRatio];
+        }})()""")
+        side = page.canvas()["width"]
+        self.assertFalse(x < side and y < side, f"the key {key} is on the square")
+        page.tap(x, y)
+
+
 class End(unittest.TestCase):
     def test_esc_ends_with_0_shown_in_the_page_and_start_again_restarts(self):
         with Page() as page:
@@ -221,8 +342,20 @@ class End(unittest.TestCase):
             self.assertEqual(page.js("document.querySelectorAll('canvas').length"), 0)
             self.assertEqual(page.js("document.getElementById('end-text').textContent"),
                              "shell-viewer ended with exit code 0.")
+            self.assertEqual(page.js("document.title"), "shell-viewer has ended")
+            self.assertEqual(page.errors(), [], "the end is no error of the page's")
             page.driver.find_element("id", "start-again").click()
             self.assertEqual(page.wait_box()["caption"], STARTUP_CAPTION)
+
+    def test_a_failed_download_names_the_file_and_what_to_try(self):
+        for file in ("shell-viewer.wasm", "shell-viewer.js"):
+            with self.subTest(file=file), Page(blocked=[f"*/{file}"]) as page:
+                text = page.wait(f"document.getElementById('loading-text').textContent"
+                                 f".includes('{file} could not be loaded') &&"
+                                 " document.getElementById('loading-text').textContent",
+                                 "the page to say which file failed")
+                self.assertIn("reload", text)
+                self.assertIsNone(page.canvas())
 
     def test_ctrl_bracket_types_esc_and_ends_with_0(self):
         with Page() as page:
@@ -243,6 +376,10 @@ class End(unittest.TestCase):
             self.assertEqual(page.exit_code(), 1)
             self.assertEqual(page.js("document.getElementById('end-text').textContent"),
                              "shell-viewer ended with exit code 1.")
+            self.assertIn("no WebGL", page.js("document.getElementById('end-advice').textContent"))
+            self.assertFalse(page.js("document.getElementById('end-advice').hidden"))
+            self.assertTrue(page.js("document.getElementById('start-again').hidden"),
+                            "starting again cannot help")
             self.assertEqual(page.swaps(), 0)
 
 

@@ -8,6 +8,10 @@ namespace webgl_subset {
 // GL's initial state for a new context, whose viewport is the drawing
 // buffer's size (width x height), as a window's is when first made current.
 void StartContext(int width, int height);
+// The current context's drawing buffer has a new size (the page's viewport
+// changed): its viewport follows, as a new window's would. The program sets
+// none of its own.
+void ResizeDrawable(int width, int height);
 // Forgets the context's state, display lists included.
 void StopContext();
 

@@ -332,6 +332,11 @@ void StartPipeline(int width, int height)
     emscripten_glViewport(0, 0, width, height);
 }
 
+void ResizeDrawable(int width, int height)
+{
+    emscripten_glViewport(0, 0, width, height);
+}
+
 void StopPipeline()
 {
     if (pipeline.program != 0) emscripten_glDeleteProgram(pipeline.program);
