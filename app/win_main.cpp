@@ -1,8 +1,7 @@
 // Start-up: class, start-up box, window, then the message loop.
-#include <cstdio>
-
 #include "app/main_window_proc.h"
 #include "app/message_loop.h"
+#include "platform/standard_error.h"
 #include "state/viewer_state.h"
 
 static const char windowClassName[] = "OpenGL";
@@ -25,7 +24,7 @@ static int WindowSizeFromScreen(void)
 // someone redirected its output, so the box comes too.
 static int FailWith(const char* what)
 {
-    std::fprintf(stderr, "shell-viewer: %s\n", what);
+    SayOnStandardError("%s\n", what);
     MessageBoxA(nullptr, what, "Error", MB_OK | MB_ICONERROR);
     return 1;
 }

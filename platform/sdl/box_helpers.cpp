@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "platform/sdl/lifecycle_record.h"
 #include "platform/sdl/process_lifecycle.h"
+#include "platform/standard_error.h"
 
 namespace sdl_backend {
 
@@ -56,10 +56,9 @@ void SayChildrenUnlisted()
 {
     static std::atomic<bool> said{false};
     if (!said.exchange(true)) {
-        SayOnStandardError(
-            "%s: cannot list the process's children in /proc/self/task (%s): a message "
-            "box's helper may outlive the program\n",
-            platformProgramName, strerrordesc_np(errno));
+        SayOnStandardError("cannot list the process's children in /proc/self/task (%s): a message "
+                           "box's helper may outlive the program\n",
+                           strerrordesc_np(errno));
     }
 }
 

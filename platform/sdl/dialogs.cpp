@@ -1,8 +1,7 @@
 // Modal message boxes.
-#include <cstdio>
-
 #include "platform/sdl/backend.h"
 #include "platform/sdl/process_lifecycle.h"
+#include "platform/standard_error.h"
 
 using namespace sdl_backend;
 using namespace win32_core;
@@ -32,9 +31,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         // No box could be shown (on Wayland SDL needs zenity for one; on X11
         // a font). The text still has to reach someone, and nobody may take
         // it for a box that was shown and dismissed: 0 is failure.
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
-        std::fprintf(stderr, "%s: no message box could be shown (%s): its text is above\n",
-                     platformProgramName, SDL_GetError());
+        PassOnToStandardError(title.c_str(), message.c_str());
+        SayOnStandardError("no message box could be shown (%s): its text is above\n",
+                           SDL_GetError());
         return 0;
     }
     ActivateWindow(ActiveWindow());

@@ -73,11 +73,7 @@ struct ProcessLifecycle {
 
 extern ProcessLifecycle& lifecycle;
 
-// process_end.cpp: a line on standard error, written as it is, without the
-// heap (the program's thread may be held for good inside malloc, or inside
-// fork with every arena locked, while another thread ends the process).
-void SayOnStandardError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// False in a box helper that SDL forked without exec.
+// process_end.cpp: false in a box helper that SDL forked without exec.
 bool InProgram();
 // Claims the end of the process for the caller; a later claim, from another
 // thread, waits for the first one to end it.

@@ -7,13 +7,13 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
 #include "platform/sdl/process_lifecycle.h"
 #include "platform/sdl/video_driver.h"
 #include "platform/sdl/window_manager_states.h"
+#include "platform/standard_error.h"
 
 namespace sdl_backend {
 
@@ -56,10 +56,8 @@ bool StartPlatform(const char* videoDriver)
     const char* driver = StartVideo(videoDriver);
     RemoveX11ErrorHandlersUnlessX11(driver);
     if (driver == nullptr) {
-        std::fprintf(stderr,
-                     "%s: cannot open a display: no X server or Wayland compositor answers (check "
-                     "DISPLAY and WAYLAND_DISPLAY)\n",
-                     platformProgramName);
+        SayOnStandardError("cannot open a display: no X server or Wayland compositor answers "
+                           "(check DISPLAY and WAYLAND_DISPLAY)\n");
         return false;
     }
     WatchDisplayConnection(driver);

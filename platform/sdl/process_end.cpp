@@ -4,17 +4,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/platform.h"
 #include "platform/sdl/lifecycle_record.h"
 #include "platform/sdl/process_lifecycle.h"
+#include "platform/standard_error.h"
 
 namespace sdl_backend {
 
@@ -77,27 +74,6 @@ void HoldTheProgramsThread()
 
 ProcessLifecycle& lifecycle = *new ProcessLifecycle;
 
-void SayOnStandardError(const char* format, ...)
-{
-    char line[512];
-    va_list arguments;
-    va_start(arguments, format);
-    const int length = std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    const char* rest = line;
-    for (size_t left = std::min((size_t)std::max(length, 0), sizeof line - 1); left > 0;) {
-        const ssize_t written = write(STDERR_FILENO, rest, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        rest += written;
-        left -= (size_t)written;
-    }
-}
-
 // False in a box helper that SDL forked without exec: it inherits the
 // handlers and the way out. A process that never prepared the way out (a
 // test's) counts as the program.
@@ -137,7 +113,7 @@ void ClaimTheEnd()
     }
     ClaimTheEnd();
     EndHelpersForGood();
-    SayOnStandardError("%s: lost the connection to the %s\n", platformProgramName, display);
+    SayOnStandardError("lost the connection to the %s\n", display);
     _exit(1);
 }
 
