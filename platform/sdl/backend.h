@@ -78,6 +78,13 @@ int PixelFormatOf(PlatformWindow* window);
 // The context made on the window while its format was realized, handed over
 // once (null when there is none); the caller owns it.
 SDL_GLContext TakeSpareContext(PlatformWindow* window);
+// The formats granted so far are forgotten (ResetBackendState).
+void ForgetPixelFormats();
+
+// --- Rendering contexts (gl_contexts.cpp) ---
+
+// Deletes every live context, as wglDeleteContext does (ResetBackendState).
+void DeleteAllGLContexts();
 
 // --- Events (event_translation.cpp) ---
 
@@ -102,6 +109,8 @@ WPARAM MouseKeyFlags(Uint32 buttons);
 // The same on X11, logical units on a scaled Wayland output. The program's
 // sizes and positions are pixels.
 int DisplayUnits(int pixels);
+// The displays' scale is measured again when next asked (ResetBackendState).
+void ForgetDisplayScale();
 int WindowUnits(SDL_Window* window, int pixels);
 POINT WindowPixelPoint(SDL_Window* window, int x, int y);
 

@@ -28,6 +28,11 @@ SDL_GLContext TakeSpareContext(PlatformWindow* window)
     return std::exchange(window->native->spareContext, nullptr);
 }
 
+void ForgetPixelFormats()
+{
+    backend.formats.clear();
+}
+
 static void DropSpareContext(PlatformWindow* window)
 {
     if (SDL_GLContext spare = TakeSpareContext(window)) {

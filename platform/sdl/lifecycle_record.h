@@ -33,7 +33,7 @@ struct ProcessLifecycle {
     // termination_requests.cpp: the first signal taken.
     std::atomic<int> requestedSignal{0};
     // SDL may be told of a request only between its start-up and its
-    // shut-down.
+    // shut-down (NoteSdlRunning, NoteSdlStopping).
     std::mutex sdlGuard;
     bool sdlRunning = false;
     bool openGLLoaded = false;
@@ -91,6 +91,9 @@ void EndChildren(bool reap);
 // termination_requests.cpp: the requests blocked in every thread and taken
 // by a watcher of their own.
 void StartWatchingRequests();
+// SDL is being shut down: a request is not told to it any more. Whether
+// OpenGL was loaded, for the shut-down to unload it.
+bool NoteSdlStopping();
 
 // x11_error_trap.cpp: a round trip on SDL's connection; when the server has
 // gone, Xlib's handler ends the process with the program's line.

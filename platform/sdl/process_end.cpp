@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/sdl/lifecycle_record.h"
 #include "platform/sdl/process_lifecycle.h"
@@ -25,15 +24,11 @@ void LeaveProcess()
     // The program's own way out is one end too: a lost display that the
     // watcher has begun to tell of is told, and the process ends its way.
     ClaimTheEnd();
-    {
-        std::lock_guard<std::mutex> lock(lifecycle.sdlGuard);
-        lifecycle.sdlRunning = false;
-    }
+    const bool openGLLoaded = NoteSdlStopping();
     EndChildren(true);
     DropX11ErrorsFromNowOn();
-    if (lifecycle.openGLLoaded) {
+    if (openGLLoaded) {
         SDL_GL_UnloadLibrary();
-        lifecycle.openGLLoaded = false;
     }
     SDL_Quit();
 }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/sdl/lifecycle_record.h"
 #include "platform/sdl/process_lifecycle.h"
@@ -97,6 +98,13 @@ void NoteSdlRunning(bool withOpenGL)
     if (lifecycle.requestedSignal.load() != 0) {
         PushQuit();
     }
+}
+
+bool NoteSdlStopping()
+{
+    std::lock_guard<std::mutex> lock(lifecycle.sdlGuard);
+    lifecycle.sdlRunning = false;
+    return std::exchange(lifecycle.openGLLoaded, false);
 }
 
 bool TerminationRequested()
