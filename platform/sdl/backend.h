@@ -36,7 +36,7 @@ namespace sdl_backend {
 // with ResetBackendState. Each part is written only by the file named beside
 // it, on the program's thread; others read it through that file's functions.
 // What belongs to the process's lifecycle (termination requests, the display
-// watch, box helpers, Xlib's handlers) is in a record of its own
+// watch, box processes, Xlib's handlers) is in a record of its own
 // (lifecycle_record.h), read by a signal handler and threads of its own.
 struct BackendState {
     // device_contexts_and_pixel_formats.cpp: the formats granted so far (format n is entry n-1).
@@ -54,7 +54,7 @@ struct BackendState {
 };
 
 // Never destroyed, so that what it holds is still there (and reachable) when
-// the way out shuts SDL down after every static object has gone.
+// the exit handler shuts SDL down after every static object has gone.
 extern BackendState& backend;
 
 // Destroys every window and context, forgets classes, formats and queued

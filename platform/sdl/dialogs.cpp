@@ -14,7 +14,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     SDL_Window* parent = IsWindow(owner) ? SdlWindowOf(owner) : nullptr; // may not exist yet
 
     // A termination request ends the process instead: before the box, and
-    // while it is up (the box's helper is then killed, and the call returns).
+    // while it is up (its box process is then killed, and the call returns).
     if (TerminationRequested()) {
         EndForTerminationRequest();
     }
@@ -24,8 +24,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (TerminationRequested()) {
         EndForTerminationRequest();
     }
-    // A helper that died with the display looks like a box dismissed, or one
-    // that could not be shown: the display is asked before anything goes on.
+    // A box process that died with the display looks like a box dismissed, or
+    // one that could not be shown: the display is asked before anything goes
+    // on.
     EndIfDisplayLost();
     if (shown != 0) {
         // No box could be shown (on Wayland SDL needs zenity for one; on X11

@@ -91,8 +91,8 @@ void WatchDisplayConnection(const char* videoDriver)
     if (std::strcmp(videoDriver, "x11") == 0) {
         lifecycle.onX11 = true;
         // The server SDL has just connected to. While a box is up nothing
-        // reads SDL's own connection, and SDL, its box's helper gone with
-        // the server, goes on to start zenity on a display that is not there.
+        // reads SDL's own connection, and SDL, its box process gone with the
+        // server, goes on to start zenity on a display that is not there.
         lifecycle.watchedServer = XOpenDisplay(nullptr);
         if (lifecycle.watchedServer == nullptr) {
             return; // gone already: SDL's connection tells

@@ -1,4 +1,4 @@
-// Bringing the platform up. The order matters: the way out is registered
+// Bringing the platform up. The order matters: the exit handler is registered
 // before anything can fail, Xlib's handlers are in place before SDL's X11
 // driver connects (SDL puts back what it found when it shuts down), and the
 // watches need the driver SDL chose.
