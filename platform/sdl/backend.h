@@ -14,7 +14,7 @@
 struct NativeWindow {
     // native_windows.cpp
     SDL_Window* sdl;
-    // device_contexts_and_pixel_formats.cpp
+    // pixel_formats.cpp
     int realizedFormat;         // format the native window was created for, 0 for none
     int pixelFormat;            // 0 until SetPixelFormat
     SDL_GLContext spareContext; // made while realizing the format, handed out first
@@ -39,7 +39,7 @@ namespace sdl_backend {
 // watch, box processes, Xlib's handlers) is in a record of its own
 // (lifecycle_record.h), read by a signal handler and threads of its own.
 struct BackendState {
-    // device_contexts_and_pixel_formats.cpp: the formats granted so far (format n is entry n-1).
+    // pixel_formats.cpp: the formats granted so far (format n is entry n-1).
     std::vector<PIXELFORMATDESCRIPTOR> formats;
 
     // gl_contexts.cpp: live rendering contexts.
@@ -71,7 +71,7 @@ PlatformWindow* WindowFromSdlId(Uint32 id);
 // fixes the visual at creation); false if that fails.
 bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL);
 
-// --- Pixel formats (device_contexts_and_pixel_formats.cpp) ---
+// --- Pixel formats (pixel_formats.cpp) ---
 
 // The window's pixel format, 0 until SetPixelFormat.
 int PixelFormatOf(PlatformWindow* window);
@@ -90,6 +90,8 @@ void DeleteAllGLContexts();
 
 // Turns one SDL event into the window messages it means.
 void TranslateEvent(const SDL_Event& event);
+// MK_ flags for SDL's button state and the keyboard's modifiers.
+WPARAM MouseKeyFlags(Uint32 buttons);
 
 // --- The pointer while a window holds the capture (pointer_grab.cpp) ---
 
@@ -102,8 +104,6 @@ bool QueryCapturedPointer(POINT* pointer);
 // Posts the move to the pointer's position that SDL did not deliver, if the
 // capturing window has not heard of that position yet.
 void FollowCapturedPointer(POINT pointer);
-// MK_ flags for SDL's button state and the keyboard's modifiers.
-WPARAM MouseKeyFlags(Uint32 buttons);
 
 // --- Pixels and SDL's units (pixel_scale.cpp) ---
 // The same on X11, logical units on a scaled Wayland output. The program's
