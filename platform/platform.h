@@ -2,10 +2,13 @@
 // program calls, by the names and with the meanings the Win32 API gives them.
 //
 // On Windows this is the real API and nothing of ours is compiled. Elsewhere it
-// declares exactly the subset the program uses; a backend (platform/sdl/)
-// implements it. OpenGL itself is always the system's library.
+// declares exactly the subset the program uses, and the Win32 core
+// (platform/core/) gives it its meaning once, over one of three backends: SDL
+// on Linux (platform/sdl/, with the system's OpenGL), a web page
+// (platform/web/, with our GL 1.1 subset over WebGL), and the tests' null
+// backend (platform/null/, no display; GL is the test's).
 //
-// What the SDL backend supports, and where it differs from Win32:
+// What the core and its backends support, and where they differ from Win32:
 //   windows     top-level only (no child windows, no menus); outer size ==
 //               client size (no frame is known before a window manager
 //               decorates it); every window owns its device context
@@ -25,15 +28,19 @@
 //               (Windows-1252), WM_SYSKEYDOWN/UP and WM_SYSCHAR (keys with
 //               Alt, and F10), WM_SYSCOMMAND (SC_CLOSE from Alt+F4), WM_QUIT;
 //               nothing else is ever generated
-//   typing      what a key types is its symbol in the active layout, with
-//               Shift and Caps Lock for letters' case and Ctrl for control
-//               codes; a layout's shifted symbols other than capitals, its
-//               Ctrl+Alt (AltGr) level and the keypad type nothing (no
-//               input methods)
-//   pixel formats  RGBA only, always truthful about what GLX/EGL granted;
-//               never PFD_NEED_PALETTE
-//   palettes    none, as no format needs one: CreatePalette returns NULL,
-//               SelectPalette NULL, RealizePalette 0, UnrealizeObject FALSE
+//   typing      what a key types is the layout's character as the platform
+//               tells it, made into WM_CHAR by the core as Windows does
+//               (Shift and Caps Lock for letters' case, Ctrl for control
+//               codes, '?' outside the code page); where the platform tells
+//               only a key's unmodified symbol (SDL), a layout's shifted
+//               symbols other than capitals, its Ctrl+Alt (AltGr) level and
+//               the keypad type nothing (no input methods)
+//   pixel formats  RGBA only, always truthful about what GLX/EGL/WebGL granted;
+//               never PFD_NEED_PALETTE (but the null backend's, where a test
+//               describes one)
+//   palettes    logical palettes are kept, selected and realized as GDI
+//               does, but no backend's format needs one, so none changes
+//               what the screen shows
 //   text        every string crossing the API is Windows-1252
 //   icons       LoadIconA: the program's own icons only (no system icons),
 //               each the image with the most colours, then the most pixels,
@@ -213,8 +220,10 @@ struct LOGPALETTE {
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
 #define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
 #define VK_F1 0x70
 #define VK_F4 0x73
+#define VK_F10 0x79
 
 // Key-message lParam, flags of its high word: the Alt key was down; the key
 // was down before the message (previous key state); the key is being

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The viewer on a private virtual X server, driven like a user through the
-end-to-end harness (tests/e2e/harness.py): its box, its window, its input and
+end-to-end harness (tests/e2e/harness/): its box, its window, its input and
 its signals are the tests' own.
 
   demo.py [--build DIR]

@@ -43,7 +43,7 @@ installed="$root/.shell-viewer-wine32-packages"
 # machine would do: the namespace opens it before it enters the root).
 emulator="$root/opt/qemu-i386/qemu-i386"
 # How many times longer the tests let each step take under it (their waits
-# and time limits; tests/e2e/harness.py). Measured on a 2-core machine busy
+# and time limits; tests/e2e/harness/config.py). Measured on a 2-core machine busy
 # with other builds: the start-up box came up 20 to 40 s after the start,
 # where the tests allow 45 s natively; no other wait took a quarter
 # of its time. Three times leaves room above the slowest.

@@ -9,6 +9,10 @@ namespace win32_core {
 
 // --- Native windows ---
 
+// A window's record is made: false when the window system refuses another
+// window. The native window itself comes later, with the pixel format or
+// the first show.
+bool BackendCreateWindow(HWND window);
 // Shows the window's native window, making one first if it has none (not
 // for OpenGL: a pixel format makes its own), at its size, which the window
 // system is told is fixed. False when no native window could be made.

@@ -5,6 +5,7 @@
 // records only through the functions here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct NativeWindow;
 
 struct PlatformDeviceContext {
     PlatformWindow* window;
+    HPALETTE palette; // the logical palette selected, or null
 };
 
 struct PlatformCursor {
@@ -67,22 +69,52 @@ void NoteWindowSized(HWND window, int width, int height);
 
 // --- The thread's message queue (message_queue.cpp) ---
 
-// Puts a message at the end of the queue; a key press carries the characters
-// it types, which TranslateMessage posts after it.
-void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string typed = {});
+// Puts a message at the end of the queue.
+void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// --- The mouse capture (mouse_capture.cpp) ---
+// --- The pointer and the mouse capture (mouse_capture.cpp) ---
 
 // The window holding the capture, or null.
 HWND CaptureWindow();
-// Posts a pointer message to a window, recording the position it carries.
-void PostPointerMessage(HWND window, UINT message, WPARAM keys, POINT at);
-// Whether a move to `at` would repeat, for the capturing window, the
-// position its last pointer message carried.
-bool RepeatsCapturedPointer(HWND window, POINT at);
-// Where a pointer message to a window is: for the capturing window, the
-// position of the last move it was told of; elsewhere the one given.
-POINT CapturedPointerFor(HWND window, POINT given);
+// Where pointer input goes: the window holding the capture, else the window
+// the platform has the pointer over (null for none).
+HWND PointerInputWindow(HWND under);
+// The platform tells that the pointer is at `at`, in client pixels of
+// `window` (from PointerInputWindow): a WM_MOUSEMOVE, unless the capturing
+// window has been told of that position already (a backend that follows
+// the pointer between events may report one position twice).
+void ReportPointerMove(HWND window, POINT at, WPARAM keys);
+// A button went down or up (`message` is WM_[LRM]BUTTON{DOWN,UP}) at `at`.
+// For the capturing window it is where the last move it heard of was: a
+// platform that dropped moves gives the button an older position.
+void ReportPointerButton(HWND window, UINT message, WPARAM keys, POINT at);
+
+// --- Keys (keyboard.cpp) ---
+
+// A key as the platform tells it: its virtual-key code, the character the
+// layout gives it as far as the platform knows, and the modifiers held. The
+// core makes the key messages and what the key types from these, once for
+// every backend.
+struct KeyStroke {
+    WPARAM virtualKey = 0; // 0 for a key without a code
+    BYTE scanCode = 0;
+    // The layout's character, Unicode; 0 for none.
+    uint32_t character = 0;
+    // Whether `character` has Shift, Caps Lock and AltGr applied already (a
+    // browser's key) or is the key's unmodified symbol (SDL 2 without text
+    // input), to which the core applies them.
+    bool characterModified = false;
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+    bool capsLock = false;
+    bool repeat = false; // an auto-repeated press
+};
+
+// Posts a key press (WM_KEYDOWN, or WM_SYSKEYDOWN for a system key) with
+// what it types, for TranslateMessage; and a release.
+void ReportKeyPress(HWND window, const KeyStroke& key);
+void ReportKeyRelease(HWND window, const KeyStroke& key);
 
 // --- Text (text_conversion.cpp) ---
 
@@ -90,6 +122,11 @@ POINT CapturedPointerFor(HWND window, POINT given);
 std::string Cp1252ToUtf8(const char* text);
 // One Unicode code point as Windows-1252; '?' where the code page has none.
 char CodePointToCp1252(uint32_t code);
+
+// --- Palettes (palettes.cpp) ---
+
+// The entries a logical palette was made with; null for no palette.
+const std::vector<PALETTEENTRY>* PaletteEntries(HPALETTE palette);
 
 // --- The core's state (core_state.cpp) ---
 

@@ -17,6 +17,7 @@ void ResetCoreState()
     ResetWindows();
     ResetCapture();
     ResetQueue();
+    ResetPalettes();
 }
 
 } // namespace win32_core

@@ -10,6 +10,10 @@
 
 #include "platform/core/core.h"
 
+struct PlatformPalette {
+    std::vector<PALETTEENTRY> entries;
+};
+
 namespace win32_core {
 
 struct QueuedMessage {
@@ -42,6 +46,9 @@ struct CoreState {
     QueuedMessage lastKeyPress = {};
     bool lastKeyPressPending = false;
 
+    // palettes.cpp: the logical palettes made.
+    std::vector<std::unique_ptr<PlatformPalette>> palettes;
+
     // core_state.cpp: the module handle WinMain gets.
     PlatformModule programModule = {0};
 };
@@ -57,9 +64,13 @@ void RemoveWindow(HWND window);
 // queued messages go with it.
 void ForgetCaptureOf(HWND window);
 void DiscardMessagesFor(HWND window);
+// Queues a key press with the characters it types, which TranslateMessage
+// posts after it (message_queue.cpp).
+void PostKeyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string typed);
 // Put back as a program first finds them.
 void ResetWindows();
 void ResetCapture();
 void ResetQueue();
+void ResetPalettes();
 
 } // namespace win32_core

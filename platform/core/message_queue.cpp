@@ -30,7 +30,12 @@ static MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return msg;
 }
 
-void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string typed)
+void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    core.queue.push_back(QueuedMessage{MakeMessage(window, message, wParam, lParam), {}});
+}
+
+void PostKeyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string typed)
 {
     core.queue.push_back(
         QueuedMessage{MakeMessage(window, message, wParam, lParam), std::move(typed)});

@@ -1,8 +1,9 @@
-// The mouse capture: while a window holds it, every move of the pointer and
-// the release of its button reach that window, outside it too. The backend
-// keeps the platform's pointer coming (BackendHoldPointer); the core keeps
-// who holds it, and the position the last pointer message carried, so that a
-// backend that follows the pointer between events posts no move twice.
+// The pointer and the mouse capture: while a window holds the capture, every
+// move of the pointer and the release of its button reach that window,
+// outside it too. The backend keeps the platform's pointer coming
+// (BackendHoldPointer) and reports it; the core keeps who holds the capture
+// and the position the last pointer message carried, so that no move is
+// posted twice where a backend follows the pointer between events.
 #include "platform/core/backend_interface.h"
 #include "platform/core/core_state.h"
 
@@ -13,7 +14,13 @@ HWND CaptureWindow()
     return IsWindow(core.captureWindow) ? core.captureWindow : nullptr;
 }
 
-void PostPointerMessage(HWND window, UINT message, WPARAM keys, POINT at)
+HWND PointerInputWindow(HWND under)
+{
+    const HWND captured = CaptureWindow();
+    return captured != nullptr ? captured : under;
+}
+
+static void PostPointerMessage(HWND window, UINT message, WPARAM keys, POINT at)
 {
     PostToWindow(window, message, keys, MAKELPARAM(at.x, at.y));
     core.pointerWindow = window;
@@ -26,14 +33,23 @@ static bool CapturingWindowHeardLast(HWND window)
     return window != nullptr && window == CaptureWindow() && window == core.pointerWindow;
 }
 
-bool RepeatsCapturedPointer(HWND window, POINT at)
+void ReportPointerMove(HWND window, POINT at, WPARAM keys)
 {
-    return CapturingWindowHeardLast(window) && core.pointer.x == at.x && core.pointer.y == at.y;
+    if (!IsWindow(window)) {
+        return;
+    }
+    if (CapturingWindowHeardLast(window) && core.pointer.x == at.x && core.pointer.y == at.y) {
+        return;
+    }
+    PostPointerMessage(window, WM_MOUSEMOVE, keys, at);
 }
 
-POINT CapturedPointerFor(HWND window, POINT given)
+void ReportPointerButton(HWND window, UINT message, WPARAM keys, POINT at)
 {
-    return CapturingWindowHeardLast(window) ? core.pointer : given;
+    if (!IsWindow(window)) {
+        return;
+    }
+    PostPointerMessage(window, message, keys, CapturingWindowHeardLast(window) ? core.pointer : at);
 }
 
 void ForgetCaptureOf(HWND window)

@@ -82,6 +82,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     window->width = std::max(width, 1);
     window->height = std::max(height, 1);
     window->dc.window = window;
+    if (!BackendCreateWindow(window)) {
+        delete window;
+        return nullptr;
+    }
     // The native window comes later: its visual depends on the pixel format.
     AddWindow(window);
 

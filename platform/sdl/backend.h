@@ -101,8 +101,8 @@ int CapturedPointerWaitMilliseconds();
 // Where the pointer is relative to the capturing window, asked of the window
 // system; false when no window holds the capture or the system cannot tell.
 bool QueryCapturedPointer(POINT* pointer);
-// Posts the move to the pointer's position that SDL did not deliver, if the
-// capturing window has not heard of that position yet.
+// Reports the pointer's position to the core as a move of the capturing
+// window: one that SDL did not deliver, or one the core has posted already.
 void FollowCapturedPointer(POINT pointer);
 
 // --- Pixels and SDL's units (pixel_scale.cpp) ---

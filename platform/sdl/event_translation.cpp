@@ -41,13 +41,6 @@ static void NoteSdlWindowSized(HWND window)
     NoteWindowSized(window, width, height);
 }
 
-// Pointer messages go to the capturing window, otherwise to the one under it.
-static HWND PointerTarget(Uint32 windowId)
-{
-    const HWND captured = CaptureWindow();
-    return captured != nullptr ? captured : WindowFromSdlId(windowId);
-}
-
 // Keys go to the window with the keyboard focus; SDL reports none right after
 // a dialog, when our active window is still the one to have it.
 static HWND KeyTarget(Uint32 windowId)
@@ -56,50 +49,33 @@ static HWND KeyTarget(Uint32 windowId)
     return focused != nullptr ? focused : ActiveWindow();
 }
 
-static void TranslateKeyDown(const SDL_KeyboardEvent& key)
+static void TranslateKey(const SDL_KeyboardEvent& key)
 {
     const HWND target = KeyTarget(key.windowID);
     if (target == nullptr) {
         return;
     }
-    LPARAM flags = KeyFlags(key.keysym);
-    if (key.repeat) {
-        flags |= (LPARAM)KF_REPEAT << 16;
+    const KeyStroke stroke = KeyStrokeOf(key.keysym, key.repeat != 0);
+    if (key.type == SDL_KEYDOWN) {
+        ReportKeyPress(target, stroke);
+    } else {
+        ReportKeyRelease(target, stroke);
     }
-    const UINT message = IsSystemKey(key.keysym) ? WM_SYSKEYDOWN : WM_KEYDOWN;
-    PostToWindow(target, message, VirtualKey(key.keysym.sym), flags, TypedCharacters(key.keysym));
-}
-
-static void TranslateKeyUp(const SDL_KeyboardEvent& key)
-{
-    const HWND target = KeyTarget(key.windowID);
-    if (target == nullptr) {
-        return;
-    }
-    // A released key was down before, and is going up.
-    PostToWindow(target, IsSystemKey(key.keysym) ? WM_SYSKEYUP : WM_KEYUP,
-                 VirtualKey(key.keysym.sym),
-                 KeyFlags(key.keysym) | ((LPARAM)(KF_REPEAT | KF_UP) << 16));
 }
 
 static void TranslateMouseMotion(const SDL_MouseMotionEvent& motion)
 {
-    const HWND target = PointerTarget(motion.windowID);
+    const HWND target = PointerInputWindow(WindowFromSdlId(motion.windowID));
     if (target == nullptr) {
         return;
     }
-    const POINT at = WindowPixelPoint(SdlWindowOf(target), motion.x, motion.y);
-    // A move that a window holding the capture has been told of already,
-    // when the pointer was followed between events.
-    if (RepeatsCapturedPointer(target, at)) {
-        return;
-    }
-    PostPointerMessage(target, WM_MOUSEMOVE, MouseKeyFlags(motion.state), at);
+    ReportPointerMove(target, WindowPixelPoint(SdlWindowOf(target), motion.x, motion.y),
+                      MouseKeyFlags(motion.state));
 }
 
 static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
 {
-    const HWND target = PointerTarget(button.windowID);
+    const HWND target = PointerInputWindow(WindowFromSdlId(button.windowID));
     if (target == nullptr) {
         return;
     }
@@ -118,11 +94,8 @@ static void TranslateMouseButton(const SDL_MouseButtonEvent& button)
     default:
         return;
     }
-    // SDL gives a button the position of the last move it delivered; where
-    // it dropped moves, the capturing window has heard of a later one.
-    const POINT at =
-        CapturedPointerFor(target, WindowPixelPoint(SdlWindowOf(target), button.x, button.y));
-    PostPointerMessage(target, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)), at);
+    ReportPointerButton(target, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
+                        WindowPixelPoint(SdlWindowOf(target), button.x, button.y));
 }
 
 static void TranslateWindowEvent(const SDL_WindowEvent& event)
@@ -189,10 +162,8 @@ void TranslateEvent(const SDL_Event& event)
         TranslateStateChange(event);
         break;
     case SDL_KEYDOWN:
-        TranslateKeyDown(event.key);
-        break;
     case SDL_KEYUP:
-        TranslateKeyUp(event.key);
+        TranslateKey(event.key);
         break;
     case SDL_MOUSEMOTION:
         TranslateMouseMotion(event.motion);

@@ -100,6 +100,12 @@ using namespace sdl_backend;
 
 namespace win32_core {
 
+bool BackendCreateWindow(HWND window)
+{
+    (void)window; // SDL's window comes with the pixel format or the first show
+    return true;
+}
+
 bool BackendShowWindow(HWND window)
 {
     if (SdlWindowOf(window) == nullptr && !RecreateNativeWindow(window, false)) {

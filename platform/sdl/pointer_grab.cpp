@@ -107,12 +107,7 @@ static void HoldPointerGrab(HWND window, bool hold)
 
 void FollowCapturedPointer(POINT pointer)
 {
-    const HWND window = CaptureWindow();
-    if (window == nullptr || RepeatsCapturedPointer(window, pointer)) {
-        return;
-    }
-    PostPointerMessage(window, WM_MOUSEMOVE, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
-                       pointer);
+    ReportPointerMove(CaptureWindow(), pointer, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)));
 }
 
 } // namespace sdl_backend

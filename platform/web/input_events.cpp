@@ -56,7 +56,12 @@ EM_BOOL OnMouse(int eventType, const EmscriptenMouseEvent* event, void* userData
         message = ButtonMessage(event->button, eventType == EMSCRIPTEN_EVENT_MOUSEDOWN);
         if (message == 0) return EM_FALSE;
     }
-    PostPointerMessage(window, message, MouseFlags(event), PointerPosition(event));
+    const POINT at = PointerPosition(event);
+    if (message == WM_MOUSEMOVE) {
+        ReportPointerMove(window, at, MouseFlags(event));
+    } else {
+        ReportPointerButton(window, message, MouseFlags(event), at);
+    }
     InputCame();
     return EM_TRUE;
 }
@@ -88,34 +93,20 @@ bool SingleCodePoint(const char* text, unsigned long* codePoint)
     return bytes[0] != 0 && bytes[length] == 0;
 }
 
-// What a key press types, as Windows' TranslateMessage would: the layout's
-// character, the control characters of Esc, Return, Tab and Backspace, and
-// Ctrl with a letter its control code.
-std::string TypedBy(const EmscriptenKeyboardEvent* event)
+// The key as the core takes it: the browser's key code is the virtual key,
+// and its key the layout's character with Shift, Caps Lock and AltGr applied.
+KeyStroke KeyStrokeOf(const EmscriptenKeyboardEvent* event)
 {
-    switch (event->keyCode) {
-    case VK_ESCAPE:
-        return "\x1B";
-    case VK_RETURN:
-        return "\r";
-    case VK_TAB:
-        return "\t";
-    case VK_BACK:
-        return "\b";
-    default:
-        break;
-    }
+    KeyStroke key;
+    key.virtualKey = event->keyCode;
     unsigned long codePoint = 0;
-    if (!SingleCodePoint(event->key, &codePoint)) return "";
-    if (event->ctrlKey && !event->altKey) {
-        if ((codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z')) {
-            return std::string(1, (char)(codePoint & 0x1F));
-        }
-        return "";
-    }
-    const char byte = CodePointToCp1252((uint32_t)codePoint);
-    // A character the code page does not have types nothing.
-    return (byte != '?' || codePoint == '?') ? std::string(1, byte) : "";
+    key.character = SingleCodePoint(event->key, &codePoint) ? (uint32_t)codePoint : 0;
+    key.characterModified = true;
+    key.shift = event->shiftKey;
+    key.control = event->ctrlKey;
+    key.alt = event->altKey;
+    key.repeat = event->repeat;
+    return key;
 }
 
 EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* userData)
@@ -123,20 +114,14 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* userDat
     (void)userData;
     const HWND window = ActiveWindow();
     if (window == nullptr || BoxShowing()) return EM_FALSE;
-    const bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
-    const bool alt = event->altKey && !event->ctrlKey; // Ctrl+Alt is AltGr
-    WORD flags = alt ? KF_ALTDOWN : 0;
-    if (!down) flags |= KF_UP | KF_REPEAT;
-    if (down && event->repeat) flags |= KF_REPEAT;
-    const LPARAM lParam = MAKELPARAM(1, flags);
-    const WPARAM key = event->keyCode;
-    if (down) {
-        PostToWindow(window, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, lParam, TypedBy(event));
+    if (eventType == EMSCRIPTEN_EVENT_KEYDOWN) {
+        ReportKeyPress(window, KeyStrokeOf(event));
     } else {
-        PostToWindow(window, alt ? WM_SYSKEYUP : WM_KEYUP, key, lParam);
+        ReportKeyRelease(window, KeyStrokeOf(event));
     }
     InputCame();
     // The browser keeps its own shortcuts (with Ctrl or Meta) and F keys.
+    const WPARAM key = event->keyCode;
     const bool browserKey = event->ctrlKey || event->metaKey || (key >= 0x70 && key <= 0x87);
     return browserKey ? EM_FALSE : EM_TRUE;
 }

@@ -23,6 +23,12 @@ namespace win32_core {
 
 using namespace web_backend;
 
+bool BackendCreateWindow(HWND window)
+{
+    (void)window; // its canvas comes with the pixel format or the first show
+    return true;
+}
+
 bool BackendShowWindow(HWND window)
 {
     const int canvas = CanvasOf(window);

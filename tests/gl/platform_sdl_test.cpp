@@ -426,17 +426,26 @@ TEST_F(PlatformTest, PixelFormatTellsTheTruthAboutTheSurface)
 
 // No format needs a palette (above), so there are none: the program, which
 // makes one only for such a format, is told so if it asks anyway.
-TEST_F(PlatformTest, TrueColourSurfacesHaveNoPalettes)
+// No format needs a palette; one made anyway is kept, selected and realized
+// as GDI does it, and every entry maps.
+TEST_F(PlatformTest, TrueColourFormatsNeedNoPaletteButOneIsKeptAsGdiKeepsIt)
 {
     HWND window = Create();
     HDC dc = WithPixelFormat(window);
+    PIXELFORMATDESCRIPTOR granted = {};
+    ASSERT_GT(DescribePixelFormat(dc, GetPixelFormat(dc), sizeof granted, &granted), 0);
+    EXPECT_EQ(granted.dwFlags & PFD_NEED_PALETTE, 0u);
     struct {
         LOGPALETTE header;
         PALETTEENTRY more[1];
     } two = {{0x300, 2, {{1, 2, 3, 0}}}, {{4, 5, 6, 0}}};
-    EXPECT_EQ(CreatePalette(&two.header), nullptr);
-    EXPECT_EQ(SelectPalette(dc, nullptr, FALSE), nullptr);
-    EXPECT_EQ(RealizePalette(dc), 0u);
+    const HPALETTE palette = CreatePalette(&two.header);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(RealizePalette(dc), 0u) << "nothing selected yet";
+    EXPECT_EQ(SelectPalette(dc, palette, FALSE), nullptr);
+    EXPECT_EQ(SelectPalette(dc, palette, FALSE), palette);
+    EXPECT_EQ(RealizePalette(dc), 2u);
+    EXPECT_EQ(UnrealizeObject(palette), TRUE);
     EXPECT_EQ(UnrealizeObject(nullptr), FALSE);
     DestroyWindow(window);
 }

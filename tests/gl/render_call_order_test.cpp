@@ -1,15 +1,15 @@
 // The GL calls of the scene set-up and of a frame, recorded in place of the GL
-// library, with the null platform's buffer swap. The mesh's own vertices are
+// library, with the null backend's buffer swap. The mesh's own vertices are
 // counted rather than logged one by one (draw_mesh_test checks them).
 
 #include "tests/support/gl_call_recorder.h"
 
 #include "model/draw_mesh_model.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 #include "render/frame_rendering.h"
 #include "render/scene_setup.h"
 #include "state/viewer_state.h"
-#include "tests/support/null_platform.h"
 #include "tests/support/rotation_matrix.h"
 #include "tests/support/test_names.h"
 #include "tests/support/viewer_state_fixture.h"
@@ -230,8 +230,8 @@ protected:
         viewerState.deviceContext = fakeDeviceContext;
         // The swap goes into the same stream as the GL calls, so its place in
         // the order is checked too.
-        null_platform::Reset();
-        null_platform::OnSwap([](HDC) { RecordGlCall("SwapBuffers", {}); });
+        null_backend::Reset();
+        null_backend::OnSwap([](HDC) { RecordGlCall("SwapBuffers", {}); });
         ResetRecordedGlState();
         SetGlCallRecording(true);
         SetGlVertexCounting(true);
@@ -264,7 +264,7 @@ protected:
     void TearDown() override
     {
         SetGlVertexCounting(false);
-        null_platform::Reset();
+        null_backend::Reset();
         ViewerStateFixture<Base>::TearDown();
     }
 };
@@ -386,8 +386,8 @@ TEST_P(FrameCalls, InOrderWithTheirValues)
 
         EXPECT_EQ(calls, Frame(c.settings, before, viewerState.modelRotation, c.list))
             << "frame " << frame;
-        EXPECT_EQ(null_platform::LastSwapped(), fakeDeviceContext);
-        EXPECT_EQ(null_platform::Swaps(), frame + 1);
+        EXPECT_EQ(null_backend::LastSwapped(), fakeDeviceContext);
+        EXPECT_EQ(null_backend::Swaps(), frame + 1);
     }
 }
 
@@ -489,7 +489,6 @@ TEST_F(RenderCalls, FrameAllocatesNothing)
 {
     SetUpScene();
     SetGlCallRecording(false);
-    null_platform::RecordCalls(false);
     for (const GLuint list : {0u, 4u})
         for (const FrameSettings& s : {FrameSettings{0, 0, 1}, FrameSettings{1, 1, 1}}) {
             viewerState.meshList = list;
@@ -503,7 +502,6 @@ TEST_F(RenderCalls, FrameAllocatesNothing)
         }
     // The counter does count: the same frame recorded allocates for its log.
     SetGlCallRecording(true);
-    null_platform::RecordCalls(true);
     allocationCount = 0;
     countAllocations = true;
     RenderFrame();

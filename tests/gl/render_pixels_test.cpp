@@ -86,7 +86,7 @@ Image ReadBackBuffer()
 // The linker sends the frame's call of SwapBuffers here (--wrap, see
 // CMakeLists.txt): the back buffer is read while it is still defined, then
 // the real swap runs. This test needs the real backend and real GL, so the
-// null platform cannot stand in; --wrap is named on the link line and
+// null backend cannot stand in; --wrap is named on the link line and
 // applies to every reference to SwapBuffers in the objects linked, whichever
 // of them the archives give, so it rests on no file boundary. A hook in the
 // backend would put test code into the program. Should the frame ever reach

@@ -1,12 +1,13 @@
-// CreateViewerContext over the null platform, failing one step at a time:
+// CreateViewerContext over the null backend, failing one step at a time:
 // each failure shows one "Error" box, owned by the window, with its own text,
 // and ends the process with exit status 1 before the scene is set up. GL calls
 // go to the recording stand-in.
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 #include "render/viewer_context.h"
 #include "state/viewer_state.h"
 #include "tests/support/gl_call_recorder.h"
-#include "tests/support/null_platform.h"
+#include "tests/support/platform_call_log.h"
 #include "tests/support/viewer_state_fixture.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@
 
 namespace {
 
-namespace np = null_platform;
+namespace np = null_backend;
+namespace calls = platform_call_log;
 
 class ViewerContextTest : public ViewerStateFixture<> {
 protected:
@@ -24,6 +26,7 @@ protected:
     {
         ViewerStateFixture::SetUp();
         np::Reset();
+        calls::Clear();
         ClearRecordedGlCalls();
         ResetRecordedGlState();
         // A window whose WM_CREATE does nothing: the test makes the context.
@@ -60,7 +63,7 @@ TEST_F(ViewerContextTest, MakesTheContextCurrentAndSetsTheSceneUpWithoutABox)
     EXPECT_EQ(viewerState.deviceContext, GetDC(window));
     EXPECT_NE(viewerState.renderContext, nullptr);
     EXPECT_EQ(np::CurrentContext(), viewerState.renderContext);
-    EXPECT_EQ(np::CallCount("CreatePalette"), 0) << "a true-colour format needs no palette";
+    EXPECT_EQ(calls::CallCount("CreatePalette"), 0) << "a true-colour format needs no palette";
     EXPECT_EQ(np::Swaps(), 0) << "making the context draws no frame";
     EXPECT_FALSE(RecordedGlCalls().empty()) << "the scene was not set up";
 }

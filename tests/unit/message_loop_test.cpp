@@ -1,11 +1,14 @@
 // The message loop, the window procedure's mouse handling, the trackball and
-// the redraw protocol together: the program's own code from WM_CREATE on, over
-// the null platform's scripted message queue, with GL calls going to the
-// recording stand-in. A frame is taken as what the record holds when it swaps.
+// the redraw protocol together: the program's own code from WM_CREATE on, on
+// the Win32 core over the null backend's scripted events, with GL calls going
+// to the recording stand-in. A frame is taken as what the record holds when
+// it swaps.
 //
-// Messages arrive in batches: at once, after a number of frames, or when the
-// loop has nothing left to do and waits. When the script runs out while the
-// loop waits, GetMessageA reports the quit message.
+// Events arrive in batches: at once, after a number of frames, or when the
+// loop has nothing left to do and waits. Pointer events go through the
+// core's capture, keys through its typing (the loop's TranslateMessage makes
+// the WM_CHAR). When the script runs out while the loop waits, GetMessageA
+// reports the quit message.
 
 #include <gtest/gtest.h>
 
@@ -14,16 +17,18 @@
 
 #include "app/main_window_proc.h"
 #include "app/message_loop.h"
+#include "platform/null/null_backend.h"
 #include "platform/platform.h"
 #include "state/viewer_state.h"
 #include "tests/support/gl_call_recorder.h"
-#include "tests/support/null_platform.h"
+#include "tests/support/platform_call_log.h"
 #include "tests/support/viewer_state_fixture.h"
 #include "trackball/trackball.h"
 
 namespace {
 
-namespace np = null_platform;
+namespace np = null_backend;
+namespace calls = platform_call_log;
 
 // What a frame applied and showed.
 struct Frame {
@@ -38,52 +43,51 @@ constexpr size_t frameLimit = 1000; // a loop that never waits again
 // The window the scripted messages go to.
 HWND target = nullptr;
 
-MSG Message(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+np::Event Message(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
-    MSG msg = {};
-    msg.hwnd = message == WM_QUIT ? nullptr : target;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    return msg;
+    return np::Post(target, message, wParam, lParam);
 }
 
-MSG Mouse(UINT message, int x, int y)
+np::Event Down(int x, int y)
 {
-    const WPARAM buttons = message == WM_LBUTTONUP ? 0 : MK_LBUTTON;
-    return Message(message, buttons, MAKELPARAM(x, y));
+    return np::PointerButton(target, WM_LBUTTONDOWN, MK_LBUTTON, {x, y});
 }
-
-MSG Down(int x, int y)
+np::Event MoveTo(int x, int y)
 {
-    return Mouse(WM_LBUTTONDOWN, x, y);
+    return np::PointerMove(target, {x, y}, MK_LBUTTON);
 }
-MSG MoveTo(int x, int y)
+np::Event Up(int x, int y)
 {
-    return Mouse(WM_MOUSEMOVE, x, y);
+    return np::PointerButton(target, WM_LBUTTONUP, 0, {x, y});
 }
-MSG Up(int x, int y)
+// A paint the window system asks for. The test's window is never shown, so
+// that no paint comes but the scripted ones.
+np::Event Paint()
 {
-    return Mouse(WM_LBUTTONUP, x, y);
+    return np::Post(target, WM_PAINT);
 }
-MSG Paint()
+// The key that types `c` on a US layout: a letter, or Esc.
+np::Event Char(char c)
 {
-    return Message(WM_PAINT);
+    win32_core::KeyStroke key;
+    if (c == 27) {
+        key.virtualKey = VK_ESCAPE;
+    } else {
+        key.virtualKey = (WPARAM)(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        key.character = (unsigned char)c;
+    }
+    return np::KeyPress(target, key);
 }
-MSG Char(char c)
+np::Event Quit()
 {
-    return Message(WM_CHAR, (WPARAM)(unsigned char)c);
-}
-MSG Quit()
-{
-    return Message(WM_QUIT);
+    return np::Quit(0);
 }
 
 using np::AtOnce;
 using np::WhenWaiting;
-np::Arrival AfterFrames(int n, std::vector<MSG> messages)
+np::Arrival AfterFrames(int n, std::vector<np::Event> events)
 {
-    return np::AfterSwaps(n, std::move(messages));
+    return np::AfterSwaps(n, std::move(events));
 }
 
 // The viewer's window procedure, but for WM_CREATE: a window whose rendering
@@ -115,9 +119,10 @@ protected:
                 viewerState.idleHandler = nullptr;
             }
         });
-        np::OnCall([this](const np::Call& call) {
+        calls::Clear();
+        np::OnHoldPointer([this](HWND, bool hold) {
             // Taken before the trackball hears of the press.
-            if (call.name == "SetCapture") captureTakenDuringDrag += viewerState.dragActive;
+            if (hold) captureTakenDuringDrag += viewerState.dragActive;
         });
         np::OnBox([](const np::Box& box) {
             ADD_FAILURE() << "unexpected box: " << box.text;
@@ -128,6 +133,7 @@ protected:
     void TearDown() override
     {
         np::Reset();
+        calls::Clear();
         SetGlCallRecording(true);
         ViewerStateFixture::TearDown();
     }
@@ -163,7 +169,7 @@ protected:
         EXPECT_TRUE(np::ScriptDone()) << "the loop ended before the script did";
         // The loop reads the whole queue, and a peek before a frame must
         // leave the message.
-        for (const np::Call& call : np::Calls()) {
+        for (const calls::Call& call : calls::Calls()) {
             if (call.name == "PeekMessageA") {
                 EXPECT_EQ(call.args, (std::vector<std::intptr_t>{0, 0, 0, PM_NOREMOVE}));
             } else if (call.name == "GetMessageA") {
@@ -252,8 +258,8 @@ TEST_F(MessageLoopTest, SpinKeepsFramesComingWithoutRequests)
     for (const Frame& f : Frames()) {
         ExpectStartSpin(f);
     }
-    EXPECT_GE(np::CallCount("PeekMessageA"), 26);
-    EXPECT_EQ(np::CallCount("GetMessageA"), 2); // the paint, then the quit
+    EXPECT_GE(calls::CallCount("PeekMessageA"), 26);
+    EXPECT_EQ(calls::CallCount("GetMessageA"), 2); // the paint, then the quit
 }
 
 // A press during the spin lets the frame in hand be the last one; after that
@@ -289,7 +295,7 @@ TEST_F(MessageLoopTest, PressOnStillModelDrawsNothingUntilTheFirstMove)
     Stop();
     Run({AtOnce({Down(431, 432)}), WhenWaiting({MoveTo(432, 432)}), WhenWaiting({Char('j')})});
 
-    EXPECT_EQ(np::Capture(), target) << "the window holds the mouse while the button is down";
+    EXPECT_EQ(np::PointerHeldBy(), target) << "the window holds the mouse while the button is down";
     ASSERT_EQ(Frames().size(), 2u);
     ExpectOnePixelRight(Frames()[0]);
     ExpectOnePixelRight(Frames()[1]);
@@ -319,7 +325,8 @@ TEST_F(MessageLoopTest, PaletteFormatGetsTheRampWhichThePaletteMessagesRealizeAg
 
     const HPALETTE palette = viewerState.colorPalette;
     ASSERT_NE(palette, nullptr);
-    const std::vector<PALETTEENTRY>& entries = np::PaletteEntries(palette);
+    ASSERT_NE(win32_core::PaletteEntries(palette), nullptr);
+    const std::vector<PALETTEENTRY>& entries = *win32_core::PaletteEntries(palette);
     ASSERT_EQ(entries.size(), 256u);
     struct Entry {
         int index;
@@ -334,7 +341,7 @@ TEST_F(MessageLoopTest, PaletteFormatGetsTheRampWhichThePaletteMessagesRealizeAg
     }
     const HDC dc = GetDC(target);
     std::vector<std::vector<std::intptr_t>> paletteCalls;
-    for (const np::Call& call : np::Calls()) {
+    for (const calls::Call& call : calls::Calls()) {
         if (call.name == "SelectPalette" || call.name == "RealizePalette") {
             paletteCalls.push_back(call.args);
         }
@@ -344,13 +351,13 @@ TEST_F(MessageLoopTest, PaletteFormatGetsTheRampWhichThePaletteMessagesRealizeAg
                   {(std::intptr_t)dc, (std::intptr_t)palette, FALSE}, {(std::intptr_t)dc}}));
 
     Stop();
-    const int realizedAtCreate = np::CallCount("RealizePalette");
+    const int realizedAtCreate = calls::CallCount("RealizePalette");
     const WPARAM otherWindow = 0x5eed;
     Run({AtOnce({Message(WM_QUERYNEWPALETTE)}),
          WhenWaiting({Message(WM_PALETTECHANGED, (WPARAM)target)}),
          WhenWaiting({Message(WM_PALETTECHANGED, otherWindow)})});
     EXPECT_EQ(Frames().size(), 2u);
-    EXPECT_EQ(np::CallCount("RealizePalette") - realizedAtCreate, 2);
+    EXPECT_EQ(calls::CallCount("RealizePalette") - realizedAtCreate, 2);
 }
 
 // With the mouse captured, positions left of and above the window arrive as
@@ -364,7 +371,7 @@ TEST_F(MessageLoopTest, CapturedDragOutsideTheWindowTurnsTheModel)
          AfterFrames(1, {Quit()})});
 
     EXPECT_EQ(captureTakenDuringDrag, 0) << "capture comes before the trackball";
-    EXPECT_EQ(np::Capture(), nullptr) << "the release gives the capture back";
+    EXPECT_EQ(np::PointerHeldBy(), nullptr) << "the release gives the capture back";
     ASSERT_EQ(Frames().size(), 3u);
     // Centre to the left rim: a turn about -y.
     EXPECT_NEAR(Frames()[0].rotationAngle, 90 * std::sqrt(2.0), 2e-5);
@@ -396,7 +403,7 @@ TEST_F(MessageLoopTest, MouseIsIgnoredWithoutARenderingContext)
     Run({AtOnce({Down(0, 0), MoveTo(5, 5), Up(0, 0)}), WhenWaiting({Paint()})});
 
     EXPECT_TRUE(Frames().empty());
-    EXPECT_EQ(np::Capture(), nullptr);
+    EXPECT_EQ(np::PointerHeldBy(), nullptr);
     EXPECT_EQ(viewerState.rotationActive, 1);
     EXPECT_EQ(viewerState.spinContinues, 1);
     EXPECT_EQ(viewerState.dragActive, 0);
@@ -420,7 +427,7 @@ TEST_F(MessageLoopTest, FailingGetMessageEndsTheLoop)
 {
     CreateWindow();
     Stop();
-    np::Fail(np::Step::GetMessage);
+    np::Fail(np::Step::Display);
     EXPECT_EQ(Run({AtOnce({Paint()})}), -1);
     EXPECT_EQ(Frames().size(), 1u);
 }

@@ -178,6 +178,12 @@ class Page:
         ActionChains(self.driver).send_keys(keys.get(name, name)).perform()
         self.keys_sent += 1
 
+    def key_with(self, modifier, name):
+        """Presses a key while a modifier ("ctrl", "alt" or "shift") is held."""
+        held = {"ctrl": Keys.CONTROL, "alt": Keys.ALT, "shift": Keys.SHIFT}[modifier]
+        ActionChains(self.driver).key_down(held).send_keys(name).key_up(held).perform()
+        self.keys_sent += 1
+
     def _send_fence_key(self):
         """A key that is no command (Pause); returns once the page has posted it."""
         posted = self.js("shellViewer.inputs")

@@ -224,6 +224,12 @@ class End(unittest.TestCase):
             page.driver.find_element("id", "start-again").click()
             self.assertEqual(page.wait_box()["caption"], STARTUP_CAPTION)
 
+    def test_ctrl_bracket_types_esc_and_ends_with_0(self):
+        with Page() as page:
+            page.start()
+            page.key_with("ctrl", "[")
+            self.assertEqual(page.exit_code(), 0)
+
     def test_without_webgl_the_error_box_then_exit_code_1(self):
         with Page(flags=["--disable-3d-apis", "--disable-webgl"]) as page:
             page.wait_box()

@@ -32,7 +32,7 @@ namespace {
 const ViewerState* state = nullptr;
 IdleHandlerFunction idleRender = nullptr;
 
-// The shared record, native 64-bit words (tests/e2e/harness.py reads it).
+// The shared record, native 64-bit words (tests/e2e/harness/probe.py reads it).
 // Each word changes alone and atomically; readers of one word need no lock.
 struct SharedRecord {
     // Presses of F12 taken: the input storm sends F12 as a mark and waits
