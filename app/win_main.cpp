@@ -1,9 +1,8 @@
 // Start-up: class, start-up box, window, then the message loop.
-#include <cstdio>
-
 #include "app/main_window_proc.h"
 #include "app/message_loop.h"
 #include "app/window_size.h"
+#include "platform/standard_error.h"
 #include "state/viewer_state.h"
 
 static const char windowClassName[] = "OpenGL";
@@ -20,7 +19,7 @@ static const int iconResource = 101;
 // someone redirected its output, so the box comes too.
 static int FailWith(const char* what)
 {
-    std::fprintf(stderr, "shell-viewer: %s\n", what);
+    SayOnStandardError("%s\n", what);
     MessageBoxA(nullptr, what, "Error", MB_OK | MB_ICONERROR);
     return 1;
 }

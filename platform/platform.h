@@ -310,9 +310,8 @@ struct PlatformResource {
 extern "C" {
 
 extern const PlatformResource platformResources[];
-// The program's name, given with its resources: the backend starts its own
-// lines on standard error with it, and desktops know the program's windows by
-// it (X11 WM_CLASS, Wayland app id).
+// The program's name, given with its resources: desktops know the program's
+// windows by it (X11 WM_CLASS, Wayland app id).
 extern const char platformProgramName[];
 
 // The program's entry point; the backend's main() calls it.

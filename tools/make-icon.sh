@@ -8,8 +8,8 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/tools/install-dependencies.sh"
 "$top/tools/build.sh" linux >/dev/null
 
-# The generator reads its picture back from a window of 2048x2048 pixels, which
-# must lie wholly on the screen.
+# The generator draws its picture in a window of 2048x2048 pixels, on a screen
+# that holds it whole.
 source "$top/tools/xvfb.sh"
 start_xvfb 2048x2048x24
 work=$(mktemp -d)

@@ -53,7 +53,7 @@ struct CoreState {
     PlatformModule programModule = {0};
 };
 
-// Never destroyed, so that what it holds is still there when the way out
+// Never destroyed, so that what it holds is still there when the exit handler
 // shuts the backend down after every static object has gone.
 extern CoreState& core;
 

@@ -14,7 +14,7 @@
 struct NativeWindow {
     // native_windows.cpp
     SDL_Window* sdl;
-    // device_contexts_and_pixel_formats.cpp
+    // pixel_formats.cpp
     int realizedFormat;         // format the native window was created for, 0 for none
     int pixelFormat;            // 0 until SetPixelFormat
     SDL_GLContext spareContext; // made while realizing the format, handed out first
@@ -36,10 +36,10 @@ namespace sdl_backend {
 // with ResetBackendState. Each part is written only by the file named beside
 // it, on the program's thread; others read it through that file's functions.
 // What belongs to the process's lifecycle (termination requests, the display
-// watch, box helpers, Xlib's handlers) is in a record of its own
+// watch, box processes, Xlib's handlers) is in a record of its own
 // (lifecycle_record.h), read by a signal handler and threads of its own.
 struct BackendState {
-    // device_contexts_and_pixel_formats.cpp: the formats granted so far (format n is entry n-1).
+    // pixel_formats.cpp: the formats granted so far (format n is entry n-1).
     std::vector<PIXELFORMATDESCRIPTOR> formats;
 
     // gl_contexts.cpp: live rendering contexts.
@@ -54,7 +54,7 @@ struct BackendState {
 };
 
 // Never destroyed, so that what it holds is still there (and reachable) when
-// the way out shuts SDL down after every static object has gone.
+// the exit handler shuts SDL down after every static object has gone.
 extern BackendState& backend;
 
 // Destroys every window and context, forgets classes, formats and queued
@@ -71,18 +71,27 @@ PlatformWindow* WindowFromSdlId(Uint32 id);
 // fixes the visual at creation); false if that fails.
 bool RecreateNativeWindow(PlatformWindow* window, bool forOpenGL);
 
-// --- Pixel formats (device_contexts_and_pixel_formats.cpp) ---
+// --- Pixel formats (pixel_formats.cpp) ---
 
 // The window's pixel format, 0 until SetPixelFormat.
 int PixelFormatOf(PlatformWindow* window);
 // The context made on the window while its format was realized, handed over
 // once (null when there is none); the caller owns it.
 SDL_GLContext TakeSpareContext(PlatformWindow* window);
+// The formats granted so far are forgotten (ResetBackendState).
+void ForgetPixelFormats();
+
+// --- Rendering contexts (gl_contexts.cpp) ---
+
+// Deletes every live context, as wglDeleteContext does (ResetBackendState).
+void DeleteAllGLContexts();
 
 // --- Events (event_translation.cpp) ---
 
 // Turns one SDL event into the window messages it means.
 void TranslateEvent(const SDL_Event& event);
+// MK_ flags for SDL's button state and the keyboard's modifiers.
+WPARAM MouseKeyFlags(Uint32 buttons);
 
 // --- The pointer while a window holds the capture (pointer_grab.cpp) ---
 
@@ -95,13 +104,13 @@ bool QueryCapturedPointer(POINT* pointer);
 // Reports the pointer's position to the core as a move of the capturing
 // window: one that SDL did not deliver, or one the core has posted already.
 void FollowCapturedPointer(POINT pointer);
-// MK_ flags for SDL's button state and the keyboard's modifiers.
-WPARAM MouseKeyFlags(Uint32 buttons);
 
 // --- Pixels and SDL's units (pixel_scale.cpp) ---
 // The same on X11, logical units on a scaled Wayland output. The program's
 // sizes and positions are pixels.
 int DisplayUnits(int pixels);
+// The displays' scale is measured again when next asked (ResetBackendState).
+void ForgetDisplayScale();
 int WindowUnits(SDL_Window* window, int pixels);
 POINT WindowPixelPoint(SDL_Window* window, int x, int y);
 

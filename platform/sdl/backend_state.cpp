@@ -11,17 +11,15 @@ void ResetBackendState()
 {
     // Contexts before the windows they draw to; destroying a window also
     // gives up its capture and the messages queued for it.
-    while (!backend.glContexts.empty()) {
-        wglDeleteContext(backend.glContexts.back());
-    }
+    DeleteAllGLContexts();
     ResetCoreState();
-    backend.displayScale = 0; // the displays may have changed
+    ForgetDisplayScale(); // the displays may have changed
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
-    backend.formats.clear();
+    ForgetPixelFormats();
 }
 
 } // namespace sdl_backend

@@ -1,8 +1,7 @@
 // Modal message boxes.
-#include <cstdio>
-
 #include "platform/sdl/backend.h"
 #include "platform/sdl/process_lifecycle.h"
+#include "platform/standard_error.h"
 
 using namespace sdl_backend;
 using namespace win32_core;
@@ -15,7 +14,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     SDL_Window* parent = IsWindow(owner) ? SdlWindowOf(owner) : nullptr; // may not exist yet
 
     // A termination request ends the process instead: before the box, and
-    // while it is up (the box's helper is then killed, and the call returns).
+    // while it is up (its box process is then killed, and the call returns).
     if (TerminationRequested()) {
         EndForTerminationRequest();
     }
@@ -25,16 +24,17 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (TerminationRequested()) {
         EndForTerminationRequest();
     }
-    // A helper that died with the display looks like a box dismissed, or one
-    // that could not be shown: the display is asked before anything goes on.
+    // A box process that died with the display looks like a box dismissed, or
+    // one that could not be shown: the display is asked before anything goes
+    // on.
     EndIfDisplayLost();
     if (shown != 0) {
         // No box could be shown (on Wayland SDL needs zenity for one; on X11
         // a font). The text still has to reach someone, and nobody may take
         // it for a box that was shown and dismissed: 0 is failure.
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
-        std::fprintf(stderr, "%s: no message box could be shown (%s): its text is above\n",
-                     platformProgramName, SDL_GetError());
+        PassOnToStandardError(title.c_str(), message.c_str());
+        SayOnStandardError("no message box could be shown (%s): its text is above\n",
+                           SDL_GetError());
         return 0;
     }
     ActivateWindow(ActiveWindow());

@@ -5,16 +5,15 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "platform/platform.h"
 #include "platform/sdl/lifecycle_record.h"
 #include "platform/sdl/process_lifecycle.h"
+#include "platform/standard_error.h"
 
 namespace sdl_backend {
 
@@ -79,7 +78,7 @@ void LogSdlMessage(void*, int, SDL_LogPriority priority, const char* message)
     const int index = priority < SDL_LOG_PRIORITY_VERBOSE    ? 0
                       : priority > SDL_LOG_PRIORITY_CRITICAL ? 5
                                                              : priority - SDL_LOG_PRIORITY_VERBOSE;
-    std::fprintf(stderr, "%s: %s\n", priorities[index], message);
+    PassOnToStandardError(priorities[index], message);
 }
 
 } // namespace
@@ -92,8 +91,8 @@ void WatchDisplayConnection(const char* videoDriver)
     if (std::strcmp(videoDriver, "x11") == 0) {
         lifecycle.onX11 = true;
         // The server SDL has just connected to. While a box is up nothing
-        // reads SDL's own connection, and SDL, its box's helper gone with
-        // the server, goes on to start zenity on a display that is not there.
+        // reads SDL's own connection, and SDL, its box process gone with the
+        // server, goes on to start zenity on a display that is not there.
         lifecycle.watchedServer = XOpenDisplay(nullptr);
         if (lifecycle.watchedServer == nullptr) {
             return; // gone already: SDL's connection tells
@@ -107,10 +106,9 @@ void WatchDisplayConnection(const char* videoDriver)
         if (lifecycle.watchedCompositor == nullptr) {
             // SDL 2 spins for ever on a compositor that dies while it waits
             // for a window's first configure; only the watch would end it.
-            std::fprintf(stderr,
-                         "%s: cannot watch the Wayland display %s (%s): should it go away, the "
-                         "program may not notice\n",
-                         platformProgramName, CompositorName().c_str(), std::strerror(errno));
+            SayOnStandardError("cannot watch the Wayland display %s (%s): should it go away, the "
+                               "program may not notice\n",
+                               CompositorName().c_str(), std::strerror(errno));
             return;
         }
         lifecycle.watchedConnection = wl_display_get_fd(lifecycle.watchedCompositor);

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     const int exitCode =
         WinMain(win32_core::ProgramModule(), nullptr, commandLine.data(), SW_SHOWNORMAL);
     // A program that fails may have done so because the display went: its
-    // last box's helper can die with the compositor and look dismissed.
+    // last box process can die with the compositor and look dismissed.
     if (exitCode != 0) {
         sdl_backend::EndIfDisplayLost();
     }

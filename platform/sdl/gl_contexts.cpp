@@ -61,6 +61,13 @@ BOOL WINAPI wglDeleteContext(HGLRC context)
     return TRUE;
 }
 
+void sdl_backend::DeleteAllGLContexts()
+{
+    while (!backend.glContexts.empty()) {
+        wglDeleteContext(backend.glContexts.back());
+    }
+}
+
 BOOL WINAPI SwapBuffers(HDC dc)
 {
     PlatformWindow* window = WindowOfDC(dc);

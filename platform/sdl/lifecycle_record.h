@@ -1,5 +1,5 @@
 // The process's lifecycle record, shared by the files of the lifecycle
-// (termination_requests.cpp, box_helpers.cpp, display_watch.cpp,
+// (termination_requests.cpp, box_processes.cpp, display_watch.cpp,
 // x11_error_trap.cpp, process_end.cpp) and by nothing else. Each part is
 // written by the file named beside it.
 //
@@ -21,19 +21,19 @@
 
 namespace sdl_backend {
 
-// pidfd_open(2), or ENOSYS where the kernel has none (box_helpers.cpp).
+// pidfd_open(2), or ENOSYS where the kernel has none (box_processes.cpp).
 int OpenPidfd(pid_t pid);
 
 struct ProcessLifecycle {
     // process_end.cpp, before the watchers start.
     pid_t programPid = 0;
-    // box_helpers.cpp
+    // box_processes.cpp
     int (*openPidfd)(pid_t) = OpenPidfd;
 
     // termination_requests.cpp: the first signal taken.
     std::atomic<int> requestedSignal{0};
     // SDL may be told of a request only between its start-up and its
-    // shut-down.
+    // shut-down (NoteSdlRunning, NoteSdlStopping).
     std::mutex sdlGuard;
     bool sdlRunning = false;
     bool openGLLoaded = false;
@@ -73,28 +73,25 @@ struct ProcessLifecycle {
 
 extern ProcessLifecycle& lifecycle;
 
-// process_end.cpp: a line on standard error, written as it is, without the
-// heap (the program's thread may be held for good inside malloc, or inside
-// fork with every arena locked, while another thread ends the process).
-void SayOnStandardError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// False in a box helper that SDL forked without exec.
+// process_end.cpp: false in a box process that SDL forked without exec.
 bool InProgram();
 // Claims the end of the process for the caller; a later claim, from another
 // thread, waits for the first one to end it.
 void ClaimTheEnd();
-// Kills and reaps the box helpers for good: from a thread other than the
-// program's, that thread is held first, so that it starts no other.
-void EndHelpersForGood();
+// Holds the program's thread where it is, for good, once the end is claimed,
+// and returns when it is held; nothing on that thread itself, or in a process
+// that never called PrepareProcessExit.
+void HoldTheProgramsThread();
 // Ends the process with status 1 and one line naming the display whose
 // connection was lost.
 [[noreturn]] void EndForLostDisplay(const char* display);
 
-// box_helpers.cpp: kills every box helper; with reap, waits for each.
-void EndChildren(bool reap);
-
 // termination_requests.cpp: the requests blocked in every thread and taken
 // by a watcher of their own.
 void StartWatchingRequests();
+// SDL is being shut down: a request is not told to it any more. Whether
+// OpenGL was loaded, for the shut-down to unload it.
+bool NoteSdlStopping();
 
 // x11_error_trap.cpp: a round trip on SDL's connection; when the server has
 // gone, Xlib's handler ends the process with the program's line.

@@ -50,6 +50,11 @@ static int Scaled(int value, double scale)
     return (int)std::lround(value * scale);
 }
 
+void ForgetDisplayScale()
+{
+    backend.displayScale = 0;
+}
+
 int DisplayUnits(int pixels)
 {
     return Scaled(pixels, 1.0 / DisplayScale());

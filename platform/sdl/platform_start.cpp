@@ -1,4 +1,4 @@
-// Bringing the platform up. The order matters: the way out is registered
+// Bringing the platform up. The order matters: the exit handler is registered
 // before anything can fail, Xlib's handlers are in place before SDL's X11
 // driver connects (SDL puts back what it found when it shuts down), and the
 // watches need the driver SDL chose.
@@ -7,13 +7,13 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
 #include "platform/sdl/process_lifecycle.h"
 #include "platform/sdl/video_driver.h"
 #include "platform/sdl/window_manager_states.h"
+#include "platform/standard_error.h"
 
 namespace sdl_backend {
 
@@ -56,10 +56,8 @@ bool StartPlatform(const char* videoDriver)
     const char* driver = StartVideo(videoDriver);
     RemoveX11ErrorHandlersUnlessX11(driver);
     if (driver == nullptr) {
-        std::fprintf(stderr,
-                     "%s: cannot open a display: no X server or Wayland compositor answers (check "
-                     "DISPLAY and WAYLAND_DISPLAY)\n",
-                     platformProgramName);
+        SayOnStandardError("cannot open a display: no X server or Wayland compositor answers "
+                           "(check DISPLAY and WAYLAND_DISPLAY)\n");
         return false;
     }
     WatchDisplayConnection(driver);

@@ -5,7 +5,7 @@
 
 namespace sdl_backend {
 
-// Registers the way out and takes the termination requests, brings SDL's
+// Registers the exit handler and takes the termination requests, brings SDL's
 // video up on a display with Xlib's handlers in place for its X11 driver,
 // watches the display and the window manager's states, and loads OpenGL.
 // videoDriver names SDL's video driver, as SDL_VIDEODRIVER would (tests ask

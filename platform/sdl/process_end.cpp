@@ -1,42 +1,35 @@
-// The one end of the process: the way out that exit() runs, the claim that
-// lets only one end be carried out, and the end for a lost display.
+// How the process ends: the exit handler that exit() runs, the claim that
+// lets only one end be carried out, holding the program's thread while
+// another carries it out, and the end for a lost display.
 #include <semaphore.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
-#include "platform/platform.h"
 #include "platform/sdl/lifecycle_record.h"
 #include "platform/sdl/process_lifecycle.h"
+#include "platform/standard_error.h"
 
 namespace sdl_backend {
 
 namespace {
 
-void LeaveProcess()
+void ShutDownAtExit()
 {
     if (!InProgram()) {
-        return; // a box helper that SDL forked without exec, calling exit()
+        return; // a box process that SDL forked without exec, calling exit()
     }
-    // The program's own way out is one end too: a lost display that the
+    // The program's own exit is one end too: a lost display that the
     // watcher has begun to tell of is told, and the process ends its way.
     ClaimTheEnd();
-    {
-        std::lock_guard<std::mutex> lock(lifecycle.sdlGuard);
-        lifecycle.sdlRunning = false;
-    }
-    EndChildren(true);
+    const bool openGLLoaded = NoteSdlStopping();
+    EndBoxProcesses(BoxProcessEnd::killedAndReaped);
     DropX11ErrorsFromNowOn();
-    if (lifecycle.openGLLoaded) {
+    if (openGLLoaded) {
         SDL_GL_UnloadLibrary();
-        lifecycle.openGLLoaded = false;
     }
     SDL_Quit();
 }
@@ -46,9 +39,9 @@ void OnBrokenPipe(int)
 }
 
 // The program's thread, once another thread has claimed the end, stays
-// where it is: it must start no helper after the last listing of the
-// children (SDL starts zenity when its own box has failed with the display),
-// which would outlive the process and speak after its last line.
+// where it is: it must start no box process after the last listing of them
+// (SDL starts zenity when its own box has failed with the display), which
+// would outlive the process and speak after its last line.
 void HoldThisThread(int)
 {
     sem_post(&lifecycle.programThreadHeld);
@@ -57,9 +50,13 @@ void HoldThisThread(int)
     }
 }
 
+} // namespace
+
+ProcessLifecycle& lifecycle = *new ProcessLifecycle;
+
 // Sends the program's thread into HoldThisThread and waits until it is
 // there; nothing to do on that thread itself, or in a process that never
-// prepared the way out (a test's).
+// called PrepareProcessExit (a test's).
 void HoldTheProgramsThread()
 {
     const pid_t caller = (pid_t)syscall(SYS_gettid);
@@ -73,48 +70,12 @@ void HoldTheProgramsThread()
     }
 }
 
-} // namespace
-
-ProcessLifecycle& lifecycle = *new ProcessLifecycle;
-
-void SayOnStandardError(const char* format, ...)
-{
-    char line[512];
-    va_list arguments;
-    va_start(arguments, format);
-    const int length = std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    const char* rest = line;
-    for (size_t left = std::min((size_t)std::max(length, 0), sizeof line - 1); left > 0;) {
-        const ssize_t written = write(STDERR_FILENO, rest, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        rest += written;
-        left -= (size_t)written;
-    }
-}
-
-// False in a box helper that SDL forked without exec: it inherits the
-// handlers and the way out. A process that never prepared the way out (a
-// test's) counts as the program.
+// False in a box process that SDL forked without exec: it inherits the
+// handlers and the exit handler. A process that never called
+// PrepareProcessExit (a test's) counts as the program.
 bool InProgram()
 {
     return lifecycle.programPid == 0 || getpid() == lifecycle.programPid;
-}
-
-// Claims the end of the process for the caller; a later claim, from another
-// thread, waits for the first one to end it.
-void EndHelpersForGood()
-{
-    // Helpers first, so that a program's thread waiting for one gets back to
-    // where it can be held.
-    EndChildren(false);
-    HoldTheProgramsThread();
-    EndChildren(true);
 }
 
 void ClaimTheEnd()
@@ -128,36 +89,36 @@ void ClaimTheEnd()
 
 // Ends the process with status 1 and one line naming the display whose
 // connection was lost ("display :1", "Wayland display wayland-1"). From any
-// thread: the first end wins. In a box helper that SDL forked without exec,
-// ends only the helper, without a word.
+// thread: the first end wins. In a box process that SDL forked without exec,
+// ends only that process, without a word.
 [[noreturn]] void EndForLostDisplay(const char* display)
 {
     if (!InProgram()) {
-        _exit(1); // a box helper: the program itself tells
+        _exit(1); // a box process: the program itself tells
     }
     ClaimTheEnd();
-    EndHelpersForGood();
-    SayOnStandardError("%s: lost the connection to the %s\n", platformProgramName, display);
+    EndBoxProcesses(BoxProcessEnd::forGood);
+    SayOnStandardError("lost the connection to the %s\n", display);
     _exit(1);
 }
 
 void PrepareProcessExit()
 {
     lifecycle.programPid = getpid();
-    std::atexit(LeaveProcess);
+    std::atexit(ShutDownAtExit);
     sem_init(&lifecycle.programThreadHeld, 0, 0);
     struct sigaction holdAction = {};
     holdAction.sa_handler = HoldThisThread;
     sigfillset(&holdAction.sa_mask);
     sigaction(SIGRTMIN, &holdAction, nullptr);
     // SDL would turn SIGINT and SIGTERM into SDL_QUIT itself, SIGHUP not,
-    // and never end a box's helper.
+    // and never end a box process.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
     // A write to a display that has just gone (libxcb writes with writev)
     // must fail, so that the lost connection is told in the program's words,
-    // and not end the process by SIGPIPE. A handler, not SIG_IGN: a helper
-    // that SDL executes gets the default back.
+    // and not end the process by SIGPIPE. A handler, not SIG_IGN: a box
+    // process that SDL executes gets the default back.
     struct sigaction pipeAction = {};
     pipeAction.sa_handler = OnBrokenPipe;
     sigemptyset(&pipeAction.sa_mask);

@@ -1,30 +1,30 @@
 // How the process ends, and what it watches to learn that it must: the
-// termination requests, the display, the box helpers and Xlib's handlers.
+// termination requests, the display, the box processes and Xlib's handlers.
 //
 // Every ordinary end goes through exit(): main returning WinMain's code, the
 // program's own exit(1) after its failure box, and a termination request.
-// exit() runs LeaveProcess, registered before anything else: it ends and
-// reaps whatever helper a message box still has (SDL's forked X11 box,
+// exit() runs the exit handler, registered before anything else: it ends and
+// reaps whatever box process a message box still has (SDL's forked X11 box,
 // zenity), unloads OpenGL and shuts SDL down, which closes the connection to
 // the display. X errors that still arrive then are dropped.
 //
 // A termination request (SIGTERM, SIGINT, SIGHUP) may come at any moment,
-// also while a box call blocks waiting for its helper. A watcher thread takes
-// it, asks the program to close its windows (SDL_QUIT, which becomes
-// WM_CLOSE) and kills the box helpers: a box call whose helper is gone
-// returns, and then ends the process (MessageBoxA).
+// also while a box call blocks waiting for its box process. A watcher thread
+// takes it, asks the program to close its windows (SDL_QUIT, which becomes
+// WM_CLOSE) and kills the box processes: a box call whose box process is
+// gone returns, and then ends the process (MessageBoxA).
 // Should the program not be out within the grace, the watcher ends the
 // process itself.
 //
 // Losing the display, X server or Wayland compositor, ends the process from
 // whichever thread learns of it first, with status 1 and one line naming the
-// display: nothing can be shown or shut down on a dead connection. The
-// helpers are ended and reaped first, so that the line is the last one the
-// process and its helpers write (what a helper said as the display died may
+// display: nothing can be shown or shut down on a dead connection. The box
+// processes are ended and reaped first, so that the line is the last one the
+// process and its box processes write (what one said as the display died may
 // come before it).
 //
 // The program's own thread cannot be relied on to learn of a lost display.
-// While a box is up it waits for the box's helper, which dies with the
+// While a box is up it waits for the box process, which dies with the
 // display; the box call then returns as if the box had been dismissed, and
 // the program goes on to show its window (on X11 SDL first tries zenity,
 // which takes its time to fail). SDL 2's Wayland driver waits for the
@@ -34,7 +34,7 @@
 // program would take for the user's close. So a thread watches a connection
 // of its own to the same X server or compositor: its hang-up tells that the
 // display has gone. A display closes its clients' connections in no order
-// that can be relied on, and a box's helper that dies with it can be back in
+// that can be relied on, and a box process that dies with it can be back in
 // the program before the watched connection has hung up. So where the
 // program has seen a sign of a lost display (a box call returned, SDL's
 // SDL_QUIT or error, WinMain failing), it asks: a round trip, on the watched
@@ -59,7 +59,7 @@ namespace sdl_backend {
 
 // --- Start-up: StartPlatform (platform_start.cpp) calls these in this order ---
 
-// First thing in main, before SDL starts: the way out is registered with
+// First thing in main, before SDL starts: the exit handler is registered with
 // atexit, the termination signals are taken from SDL, and a write to a
 // display that has gone fails instead of ending the process by SIGPIPE.
 void PrepareProcessExit();
@@ -72,7 +72,7 @@ void RemoveX11ErrorHandlersUnlessX11(const char* videoDriver);
 // doing.
 void WatchDisplayConnection(const char* videoDriver);
 // Once SDL has started and OpenGL is loaded (or not): from now on a
-// termination request becomes SDL_QUIT, and the way out shuts SDL down.
+// termination request becomes SDL_QUIT, and the exit handler shuts SDL down.
 void NoteSdlRunning(bool withOpenGL);
 
 // --- Termination requests (SIGTERM, SIGINT, SIGHUP) ---
@@ -82,13 +82,13 @@ bool TerminationRequested();
 // SIGTERM, 128 + the signal after SIGINT or SIGHUP, programStatus without a
 // request.
 int ExitStatusAfterRequests(int programStatus);
-// Ends the process for the request taken, through the way out.
+// Ends the process for the request taken, through exit() and its handler.
 [[noreturn]] void EndForTerminationRequest();
 
 // --- The display ---
 
 // Asks the display whether it is still there, with a round trip, wherever
-// the program has seen a sign that it may have gone (a box's helper ended, an
+// the program has seen a sign that it may have gone (a box process ended, an
 // SDL_QUIT nobody asked for): ends the process, with status 1 and one line
 // naming the display, when it has gone; returns once it answers otherwise.
 void EndIfDisplayLost();
@@ -116,15 +116,27 @@ private:
 // Before destroying a native window: a late wake-up that SDL sends it must
 // not end the program.
 void NoteNativeWindowDestroyed(SDL_Window* window);
-// The process is on its way out: errors that still arrive change nothing.
+// The process is ending: errors that still arrive change nothing.
 void DropX11ErrorsFromNowOn();
+
+// --- Box processes: those a message box runs in, the process's children ---
+
+enum class BoxProcessEnd {
+    // Killed, not waited for: from any thread, as often as new ones may come
+    // (the request watcher).
+    killed,
+    // Killed, and each waited for (the exit handler).
+    killedAndReaped,
+    // From a thread other than the program's, once the end is claimed: killed,
+    // the program's thread held so that it starts no other, then killed again
+    // and reaped.
+    forGood,
+};
+void EndBoxProcesses(BoxProcessEnd how);
 
 // --- Seams for tests ---
 
-// Kills the box helpers (the process's children) without waiting for them, as
-// the request watcher does.
-void KillBoxHelpers();
-// Replaces pidfd_open(2), through which a helper is killed, to fail as a
+// Replaces pidfd_open(2), through which a box process is killed, to fail as a
 // kernel or a race can make it fail; null puts the system call back.
 void ReplacePidfdOpenForTests(int (*open)(pid_t pid));
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/sdl/lifecycle_record.h"
 #include "platform/sdl/process_lifecycle.h"
@@ -30,8 +31,8 @@ sigset_t RequestSignals()
     return signals;
 }
 
-// A box helper that SDL forks takes the requests' defaults: it just ends.
-void TakeRequestsAsDefaultInChild()
+// A box process that SDL forks takes the requests' defaults: it just ends.
+void TakeRequestsAsDefaultInBoxProcess()
 {
     const sigset_t requests = RequestSignals();
     pthread_sigmask(SIG_UNBLOCK, &requests, nullptr);
@@ -57,12 +58,12 @@ void WatchForRequests()
             PushQuit();
         }
     }
-    // The program itself has most of a second to reach the way out. Its box
-    // helpers go at once, and again and again: SDL starts zenity when its own
-    // box has failed, and names no helper it starts, so only asking the
+    // The program itself has most of a second to reach exit(). Its box
+    // processes go at once, and again and again: SDL starts zenity when its
+    // own box has failed, and names no process it starts, so only asking the
     // kernel for the children again tells of a new one.
     for (int waited = 0; waited < requestGraceMilliseconds; waited += 20) {
-        EndChildren(false);
+        EndBoxProcesses(BoxProcessEnd::killed);
         usleep(20 * 1000);
     }
     // It has not: its thread is held where no request reaches it. SDL 3 draws
@@ -71,7 +72,7 @@ void WatchForRequests()
     // without SDL's shut-down (its thread is inside SDL); the display
     // connection closes with the process, and its windows with it.
     ClaimTheEnd();
-    EndHelpersForGood();
+    EndBoxProcesses(BoxProcessEnd::forGood);
     _exit(ExitStatusAfterRequests(0));
 }
 
@@ -82,10 +83,10 @@ void StartWatchingRequests()
     // The requests are blocked in every thread (each inherits this one's
     // mask) and taken by the watcher alone, synchronously: no handler
     // interrupts a call, or waits for one to return (as ThreadSanitizer's
-    // deferred delivery would, while a box call waits for its helper).
+    // deferred delivery would, while a box call waits for its box process).
     const sigset_t requests = RequestSignals();
     pthread_sigmask(SIG_BLOCK, &requests, nullptr);
-    pthread_atfork(nullptr, nullptr, TakeRequestsAsDefaultInChild);
+    pthread_atfork(nullptr, nullptr, TakeRequestsAsDefaultInBoxProcess);
     std::thread(WatchForRequests).detach();
 }
 
@@ -97,6 +98,13 @@ void NoteSdlRunning(bool withOpenGL)
     if (lifecycle.requestedSignal.load() != 0) {
         PushQuit();
     }
+}
+
+bool NoteSdlStopping()
+{
+    std::lock_guard<std::mutex> lock(lifecycle.sdlGuard);
+    lifecycle.sdlRunning = false;
+    return std::exchange(lifecycle.openGLLoaded, false);
 }
 
 bool TerminationRequested()

@@ -22,9 +22,11 @@ struct PlatformIcon {
 
 // A window's native side: a canvas of the page.
 struct NativeWindow {
+    // native_windows.cpp
     int canvas;        // the page's number for it
     int width, height; // in the screen's pixels
-    int pixelFormat;   // 0 until SetPixelFormat
+    // gl_contexts.cpp
+    int pixelFormat; // 0 until SetPixelFormat
 };
 
 namespace web_backend {

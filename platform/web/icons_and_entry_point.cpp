@@ -50,6 +50,6 @@ int main()
     char commandLine[] = "";
     const int code = WinMain(win32_core::ProgramModule(), nullptr, commandLine, SW_SHOWNORMAL);
     // The page learns the end from the runtime's exit, also when the program
-    // ends by exit() itself (the Error box's way out).
+    // ends by exit() itself (after the Error box).
     std::exit(code);
 }

@@ -1,7 +1,7 @@
 """Losing the display, an X server or a Wayland compositor (sway), ends the
 viewer within a second whatever it is doing: its start-up box up, its Error
 box up, its window spinning, at rest or out of sight. It exits with 1 and a
-last line naming the display; the box's helper (zenity, SDL's forked X11 box)
+last line naming the display; the box process (zenity, SDL's forked X11 box)
 goes too, after what it had to say. Each phase meets each way a display ends:
 killed, and asked to end (SIGTERM), when it closes its clients itself.
 
@@ -24,8 +24,8 @@ NO_EGL = {"SDL_VIDEO_EGL_DRIVER": "/nonexistent/libEGL.so.1"}
 
 
 def box_up(viewer, steps):
-    """The viewer once steps(viewer) has brought its box up, with its one
-    helper; a viewer that does not get there is told of, and closed."""
+    """The viewer once steps(viewer) has brought its box up, with its one box
+    process; a viewer that does not get there is told of, and closed."""
     try:
         steps(viewer)
     except BaseException:
@@ -36,7 +36,7 @@ def box_up(viewer, steps):
 
 
 # --- X11: each phase is (name, the server it needs, how the viewer gets
-# there, returning the viewer and how many box helpers it has) ---------------
+# there, returning the viewer and how many box processes it has) ------------
 
 def x11_startup_box(server):
     return box_up(Viewer(server), lambda viewer: viewer.wait_window(STARTUP_CAPTION))
@@ -128,35 +128,36 @@ WAYLAND_PHASES = [("the start-up box", wayland_startup_box),
 
 
 class DisplayLossTest(unittest.TestCase):
-    def assert_loss_ends_it(self, viewer, display_process, how, line, helpers, others_first):
+    def assert_loss_ends_it(self, viewer, display_process, how, line, box_processes,
+                            others_first):
         def end_display():
             os.kill(display_process.pid, how)
             display_process.wait()
 
-        assert_ends_promptly(self, viewer, end_display, 1, line, helpers, others_first)
+        assert_ends_promptly(self, viewer, end_display, 1, line, box_processes, others_first)
 
     def test_losing_the_x_server(self):
         for phase, make_server, reach in X11_PHASES:
             for how in ENDS:
                 with self.subTest(phase=phase, server_ends_by=how.name), make_server() as server:
-                    viewer, helpers = reach(server)
+                    viewer, box_processes = reach(server)
                     with viewer:
-                        # A box's helper may tell of the loss first.
+                        # A box process may tell of the loss first.
                         self.assert_loss_ends_it(viewer, server.process, how,
-                                                 lost_display_line(server.display), helpers,
-                                                 others_first=helpers > 0)
+                                                 lost_display_line(server.display), box_processes,
+                                                 others_first=box_processes > 0)
 
     def test_losing_the_wayland_compositor(self):
         for phase, reach in WAYLAND_PHASES:
             for how in ENDS:
                 with self.subTest(phase=phase, compositor_ends_by=how.name), \
                         SwayCompositor() as compositor:
-                    viewer, helpers = reach(compositor)
+                    viewer, box_processes = reach(compositor)
                     with viewer:
                         # SDL on Wayland, or zenity, may tell of it first.
                         line = lost_display_line(f"Wayland display {compositor.socket}")
-                        self.assert_loss_ends_it(viewer, compositor.process, how, line, helpers,
-                                                 others_first=True)
+                        self.assert_loss_ends_it(viewer, compositor.process, how, line,
+                                                 box_processes, others_first=True)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 """A termination request (SIGTERM, SIGINT, SIGHUP) ends the viewer within a
 second whatever it is doing: with its start-up box up, its Error box up, or
-its window at rest. A box blocks the program in a wait for the box's helper
-process (SDL's X11 box runs in a forked child); the helper goes too, and
+its window at rest. A box blocks the program in a wait for its box process
+(SDL's X11 box runs in a forked child); the box process goes too, and
 nothing is left on the display.
 
 Exit status: 0 for SIGTERM, 128 + the signal for the others, as a shell
@@ -17,10 +17,11 @@ REQUESTS = [(signal.SIGTERM, 0), (signal.SIGINT, 130), (signal.SIGHUP, 129)]
 
 
 class TerminationTest(unittest.TestCase):
-    def assert_request_ends_it(self, server, viewer, request, status, helpers):
+    def assert_request_ends_it(self, server, viewer, request, status, box_processes):
         pid = viewer.viewer_pid()
-        assert_ends_promptly(self, viewer, lambda: os.kill(pid, request), status, "", helpers)
-        # The server learns of the helper's end on its own time.
+        assert_ends_promptly(self, viewer, lambda: os.kill(pid, request), status, "",
+                             box_processes)
+        # The server learns of the box process's end on its own time.
         wait_for(lambda: server.top_windows() == [], timeout=1,
                  what=f"an empty display (windows {server.top_windows()})")
 

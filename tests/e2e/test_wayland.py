@@ -108,14 +108,14 @@ class WaylandTest(unittest.TestCase):
                 with self.subTest(request.name), WaylandViewer(compositor) as viewer:
                     compositor.wait_app("zenity")
                     pid = viewer.viewer_pid()
-                    helpers = child_processes(pid)
-                    self.assertEqual(len(helpers), 1, "zenity, which SDL waits for")
+                    box_processes = child_processes(pid)
+                    self.assertEqual(len(box_processes), 1, "zenity, which SDL waits for")
                     started = time.monotonic()
                     os.kill(pid, request)
                     code = viewer.wait_exit(5)
                     self.assertLess(time.monotonic() - started, 1.0)
                     self.assertEqual(code, status)
-                    self.assertEqual([h for h in helpers if process_exists(h)], [])
+                    self.assertEqual([p for p in box_processes if process_exists(p)], [])
                     wait_for(lambda: compositor.windows() == {}, timeout=1,
                              what=f"no window left (windows {list(compositor.windows())})")
                     # Not taken for a box that could not be shown.

@@ -202,7 +202,7 @@ TEST_F(X11ErrorsTest, ErrorsOnSdlsConnectionWhileHeldAreCountedNotHandled)
     EXPECT_EQ(passedOn.size(), 2u);
 }
 
-TEST_F(X11ErrorsTest, OnTheWayOutErrorsAreDropped)
+TEST_F(X11ErrorsTest, WhileTheProcessEndsErrorsAreDropped)
 {
     EXPECT_EXIT(
         {

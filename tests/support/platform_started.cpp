@@ -1,7 +1,7 @@
 // Linked into a test program that needs the SDL backend: the platform is
 // started once, before the first test, as main starts it for the program,
-// on X11's driver (these tests read and drive an X display). The way out
-// takes it down again at the process's exit, as it does the program's.
+// on X11's driver (these tests read and drive an X display). The exit
+// handler takes it down again at the process's exit, as it does the program's.
 #include <gtest/gtest.h>
 
 #include "platform/sdl/platform_start.h"

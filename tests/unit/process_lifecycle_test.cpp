@@ -1,9 +1,9 @@
-// The process's lifecycle without a display: the way out in a box helper,
-// killing helpers only through a pidfd, the request watcher's own end when
-// the program does not reach the way out, the one end when a request and a
-// lost display meet, the compositor asked whether it is still there, and the
-// watched display's name while exit() runs. Each case that prepares the way
-// out runs in a process of its own (a death test).
+// The process's lifecycle without a display: the exit handler in a box
+// process, killing box processes only through a pidfd, the request watcher's
+// own end when the program does not reach exit(), the one end when a request
+// and a lost display meet, the compositor asked whether it is still there,
+// and the watched display's name while exit() runs. Each case that calls
+// PrepareProcessExit runs in a process of its own (a death test).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -121,24 +121,24 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(ProcessLifecycleTest, ABoxHelperThatCallsExitLeavesTheProgramsOtherHelpersAlone)
+TEST_F(ProcessLifecycleTest, ABoxProcessThatCallsExitLeavesTheProgramsOtherBoxProcessesAlone)
 {
     EXPECT_EXIT(
         {
             sdl_backend::PrepareProcessExit();
             const pid_t other = StartSleeper();
             // As SDL's X11 box runs: forked without exec, with the program's
-            // way out registered.
-            const pid_t helper = fork();
-            if (helper == 0) {
+            // exit handler registered.
+            const pid_t box = fork();
+            if (box == 0) {
                 std::exit(0);
             }
-            const std::string helperEnd = EndOf(helper);
+            const std::string boxEnd = EndOf(box);
             kill(other, SIGTERM);
             const std::string otherEnd = EndOf(other);
-            Finish(helperEnd == "exit 0" && otherEnd == "signal 15"
+            Finish(boxEnd == "exit 0" && otherEnd == "signal 15"
                        ? ""
-                       : "the helper ended by " + helperEnd + ", the other helper by " + otherEnd);
+                       : "the box process ended by " + boxEnd + ", the other one by " + otherEnd);
         },
         ::testing::ExitedWithCode(0), "^$");
 }
@@ -151,29 +151,29 @@ int FailingPidfdOpen(pid_t)
     return -1;
 }
 
-TEST_F(ProcessLifecycleTest, AHelperIsKilledThroughItsPidfdAndByNumberOnlyWithoutPidfds)
+TEST_F(ProcessLifecycleTest, ABoxProcessIsKilledThroughItsPidfdAndByNumberOnlyWithoutPidfds)
 {
     struct Case {
         int pidfdError; // 0: the real pidfd_open
-        const char* helperEnd;
+        const char* boxEnd;
     };
-    // A helper reaped meanwhile (ESRCH) may have left its number to another
-    // process: no signal goes to the number.
+    // A box process reaped meanwhile (ESRCH) may have left its number to
+    // another process: no signal goes to the number.
     const Case cases[] = {
         {0, "signal 9"}, {ENOSYS, "signal 9"}, {ESRCH, "signal 15"}, {EMFILE, "signal 15"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pidfdError == 0 ? "pidfd_open" : strerrorname_np(c.pidfdError));
         failedWith = c.pidfdError;
         sdl_backend::ReplacePidfdOpenForTests(c.pidfdError != 0 ? FailingPidfdOpen : nullptr);
-        const pid_t helper = StartSleeper();
-        sdl_backend::KillBoxHelpers();
-        kill(helper, SIGTERM); // what ends a helper that the kill spared
-        EXPECT_EQ(EndOf(helper), c.helperEnd);
+        const pid_t box = StartSleeper();
+        sdl_backend::EndBoxProcesses(sdl_backend::BoxProcessEnd::killed);
+        kill(box, SIGTERM); // what ends a box process that the kill spared
+        EXPECT_EQ(EndOf(box), c.boxEnd);
     }
     sdl_backend::ReplacePidfdOpenForTests(nullptr);
 }
 
-TEST_F(ProcessLifecycleTest, ARequestEndsTheProcessWhenTheProgramDoesNotReachTheWayOut)
+TEST_F(ProcessLifecycleTest, ARequestEndsTheProcessWhenTheProgramDoesNotReachExit)
 {
     const std::pair<int, int> requests[] = {{SIGTERM, 0}, {SIGINT, 130}, {SIGHUP, 129}};
     for (const auto& [request, status] : requests) {
@@ -182,9 +182,9 @@ TEST_F(ProcessLifecycleTest, ARequestEndsTheProcessWhenTheProgramDoesNotReachThe
         EXPECT_EXIT(
             {
                 sdl_backend::PrepareProcessExit();
-                const pid_t helper = StartSleeper();
+                const pid_t box = StartSleeper();
                 kill(getpid(), request);
-                EndOf(helper); // the watcher kills it, and reaps it or not
+                EndOf(box); // the watcher kills it, and reaps it or not
                 for (;;) {
                     pause();
                 }
@@ -193,7 +193,8 @@ TEST_F(ProcessLifecycleTest, ARequestEndsTheProcessWhenTheProgramDoesNotReachThe
     }
 }
 
-// What the way out sets up, checked; then a request that nothing answers.
+// What PrepareProcessExit sets up, checked; then a request that nothing
+// answers.
 [[noreturn]] void PrepareWithNoFileDescriptorToSpare()
 {
     const rlimit none = {0, 0};
@@ -211,14 +212,14 @@ TEST_F(ProcessLifecycleTest, ARequestEndsTheProcessWhenTheProgramDoesNotReachThe
     }
 }
 
-TEST_F(ProcessLifecycleTest, TheWayOutIsPreparedInFullWithNoFileDescriptorToSpare)
+TEST_F(ProcessLifecycleTest, ProcessExitIsPreparedInFullWithNoFileDescriptorToSpare)
 {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers' own runtime opens files to check types and report; it
     // cannot work without a descriptor to spare.
     GTEST_SKIP() << "not under AddressSanitizer and UndefinedBehaviorSanitizer";
 #endif
-    // Nor can the process's children be listed then: that is said, once.
+    // Nor can the box processes be listed then: that is said, once.
     EXPECT_EXIT(PrepareWithNoFileDescriptorToSpare(), ::testing::ExitedWithCode(129),
                 "^" + std::string(platformProgramName) +
                     ": cannot list the process's children in /proc/self/task \\(Too many open "

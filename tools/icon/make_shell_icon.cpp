@@ -1,6 +1,6 @@
 // Makes the application icon from the viewer's own picture: the built-in shell,
 // drawn by the program's RenderFrame with its lights and material on a window of
-// the platform layer, read back from the X server, cut out where the depth
+// the platform layer, read back from its GL buffers, cut out where the depth
 // buffer says the shell is, scaled down and quantised.
 //
 // Writes into OUTPUT_DIR:
@@ -10,8 +10,8 @@
 //   shell-viewer-N.pam      RGBA renders at the theme sizes (N = 16 ... 256);
 //                           the 32 one is the 256-colour icon image itself
 //
-// Needs an X display at least renderSize pixels square (tools/make-icon.sh
-// starts one).
+// Needs an X display (tools/make-icon.sh starts one), which it reaches
+// through the platform's one start-up, as the program does.
 //
 // Usage: make_shell_icon OUTPUT_DIR
 //
@@ -26,9 +26,7 @@
 #include <string>
 #include <vector>
 
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
-
+#include "platform/sdl/platform_start.h"
 #include "tools/icon/ico_file.h"
 #include "tools/icon/picture.h"
 #include "tools/icon/quantising.h"
@@ -96,17 +94,13 @@ int main(int argc, char** argv)
     }
     const std::string outputDir = argv[1];
 
-    SDL_SetMainReady();
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "make_shell_icon: needs an X display: " << SDL_GetError() << "\n";
+    // The platform as the program finds it; its exit handler takes it down.
+    if (!sdl_backend::StartPlatform("x11")) {
+        std::cerr << "make_shell_icon: needs an X display\n";
         return 1;
     }
     Samples rendered;
-    const bool ok = CaptureShell(&rendered);
-    SDL_Quit();
-    if (!ok) {
+    if (!CaptureShell(&rendered)) {
         return 1;
     }
 

@@ -1,15 +1,11 @@
 #include "tools/icon/shell_capture.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
+#include <chrono>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl/backend.h"
 #include "render/frame_rendering.h"
 #include "render/viewer_context.h"
 #include "state/viewer_state.h"
@@ -76,7 +72,7 @@ bool CaptureShell(Samples* samples)
     for (int i = 0; i < 20; ++i) {
         PumpMessages();
         RenderFrame();
-        SDL_Delay(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     glFinish();
 
@@ -85,27 +81,16 @@ bool CaptureShell(Samples* samples)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, renderSize, renderSize, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
 
-    // The colours as the X server shows them.
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
-    XImage* image = nullptr;
-    if (SDL_GetWindowWMInfo(sdl_backend::SdlWindowOf(window), &wm) &&
-        wm.subsystem == SDL_SYSWM_X11) {
-        XSync(wm.info.x11.display, False);
-        image = XGetImage(wm.info.x11.display, wm.info.x11.window, 0, 0, renderSize, renderSize,
-                          AllPlanes, ZPixmap);
-    }
-    if (image == nullptr) {
-        std::cerr << "make_shell_icon: cannot read the window back from the X server\n";
+    // The colours of the frame. Every frame drawn was the same, so whichever
+    // buffer the last swap left to draw in holds it too (Mesa's software
+    // renderer keeps no front buffer that can be read).
+    std::vector<GLubyte> shown(renderSize * renderSize * 3);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, renderSize, renderSize, GL_RGB, GL_UNSIGNED_BYTE, shown.data());
+    if (glGetError() != GL_NO_ERROR) {
+        std::cerr << "make_shell_icon: cannot read the window's pixels back\n";
         return false;
     }
-    auto component = [](unsigned long pixel, unsigned long mask) {
-        while (mask != 0 && (mask & 1) == 0) {
-            mask >>= 1;
-            pixel >>= 1;
-        }
-        return (int)(pixel & mask);
-    };
 
     colour.assign(renderSize * renderSize, {0, 0, 0});
     covered.assign(renderSize * renderSize, false);
@@ -115,9 +100,7 @@ bool CaptureShell(Samples* samples)
         const int from = (renderSize - 1 - row) * renderSize; // GL rows go up
         for (int x = 0; x < renderSize; ++x) {
             const int i = from + x;
-            const unsigned long pixel = XGetPixel(image, x, row);
-            const Rgb c = {component(pixel, image->red_mask), component(pixel, image->green_mask),
-                           component(pixel, image->blue_mask)};
+            const Rgb c = {shown[3 * i], shown[3 * i + 1], shown[3 * i + 2]};
             colour[row * renderSize + x] = c;
             covered[row * renderSize + x] = depth[i] < 1.0f;
             if (depth[i] >= 1.0f) {
@@ -130,18 +113,16 @@ bool CaptureShell(Samples* samples)
         }
     }
 
-    XDestroyImage(image);
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(viewerState.renderContext);
     ReleaseDC(window, viewerState.deviceContext);
     DestroyWindow(window);
 
-    // The server keeps only what is on the screen: the window must lie wholly on it.
+    // A buffer that did not hold the frame (a driver's that keeps none after
+    // a swap) shows here.
     if (background == 0 || wrongBackground > 0) {
         std::cerr << "make_shell_icon: the frame read back is not the viewer's (" << wrongBackground
-                  << " of " << background
-                  << " background pixels are not purple; is the screen at least " << renderSize
-                  << " pixels square?)\n";
+                  << " of " << background << " background pixels are not purple)\n";
         return false;
     }
     return true;

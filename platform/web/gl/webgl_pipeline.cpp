@@ -8,9 +8,9 @@
 #include <webgl/webgl1.h>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
+#include "platform/standard_error.h"
 #include "platform/web/gl/fixed_function.h"
 
 namespace webgl_subset {
@@ -166,7 +166,7 @@ GLuint Compile(GLenum kind, const char* source)
     if (!compiled) {
         char log[1024] = {};
         emscripten_glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "shell-viewer: the GL pipeline's shader: %s\n", log);
+        SayOnStandardError("the GL pipeline's shader: %s\n", log);
     }
     return shader;
 }
@@ -321,7 +321,7 @@ void StartPipeline(int width, int height)
     if (!linked) {
         char log[1024] = {};
         emscripten_glGetProgramInfoLog(pipeline.program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "shell-viewer: the GL pipeline's program: %s\n", log);
+        SayOnStandardError("the GL pipeline's program: %s\n", log);
     }
     emscripten_glUseProgram(pipeline.program);
     emscripten_glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, pipeline.lineWidthRange);

@@ -1,5 +1,6 @@
-// Pixel formats of the windows' device contexts, and the palettes they never
-// need.
+// Pixel formats: choosing, setting and describing a window's. (Its device
+// context is the core's, in platform/core/windows.cpp, and so are the
+// palettes that no format needs, in platform/core/palettes.cpp.)
 //
 // GLX and EGL fix a window's visual when the native window is created, while
 // Win32 sets the format afterwards. So ChoosePixelFormat creates the (still
@@ -26,6 +27,11 @@ SDL_GLContext TakeSpareContext(PlatformWindow* window)
         return nullptr;
     }
     return std::exchange(window->native->spareContext, nullptr);
+}
+
+void ForgetPixelFormats()
+{
+    backend.formats.clear();
 }
 
 static void DropSpareContext(PlatformWindow* window)

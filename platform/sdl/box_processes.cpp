@@ -1,6 +1,6 @@
-// The box helpers: the processes a message box runs in (SDL's forked X11
-// box, zenity), which SDL names to nobody. They are the process's only
-// children, and are found, killed and reaped as such.
+// The box processes: those a message box runs in (SDL's forked X11 box,
+// zenity), which SDL names to nobody. They are the process's only children,
+// and are found, killed and reaped as such.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "platform/sdl/lifecycle_record.h"
 #include "platform/sdl/process_lifecycle.h"
+#include "platform/standard_error.h"
 
 namespace sdl_backend {
 
@@ -48,33 +48,30 @@ pid_t ParentOf(pid_t pid)
     return parent;
 }
 
-// The process's children, as the kernel lists them for each of its threads
-// (SDL forks a box's helper from the thread that shows the box). SDL names no
-// helper it starts, and those are the only children there are.
-// Said once: a box's helper that cannot be found outlives a request to end.
-void SayChildrenUnlisted()
+// Said once: a box process that cannot be found outlives a request to end.
+void SayBoxProcessesUnlisted()
 {
     static std::atomic<bool> said{false};
     if (!said.exchange(true)) {
-        SayOnStandardError(
-            "%s: cannot list the process's children in /proc/self/task (%s): a message "
-            "box's helper may outlive the program\n",
-            platformProgramName, strerrordesc_np(errno));
+        SayOnStandardError("cannot list the process's children in /proc/self/task (%s): a message "
+                           "box's helper may outlive the program\n",
+                           strerrordesc_np(errno));
     }
 }
 
-// The process's children, at most `room` of them, as the kernel lists them
-// for each of its threads (SDL forks a box's helper from the thread that
-// shows the box). Without the heap: the program's thread may be held for good
-// anywhere, inside malloc too, while another thread ends the process.
-struct ChildList {
+// The box processes, at most `room` of them: the process's children, as the
+// kernel lists them for each of its threads (SDL forks a box process from the
+// thread that shows the box). Without the heap: the program's thread may be
+// held for good anywhere, inside malloc too, while another thread ends the
+// process.
+struct BoxProcessList {
     static const int room = 64;
     pid_t pids[room];
     int count = 0;
 };
 
 // The numbers in a file of /proc, added to the list.
-bool ReadChildren(const char* path, ChildList* children)
+bool ReadPids(const char* path, BoxProcessList* list)
 {
     const int file = open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
@@ -84,25 +81,25 @@ bool ReadChildren(const char* path, ChildList* children)
     const ssize_t length = read(file, text, sizeof text - 1);
     close(file);
     text[length > 0 ? length : 0] = '\0';
-    for (char* p = text; *p != '\0' && children->count < ChildList::room;) {
+    for (char* p = text; *p != '\0' && list->count < BoxProcessList::room;) {
         char* end = nullptr;
         const long pid = std::strtol(p, &end, 10);
         if (end == p) {
             break;
         }
-        children->pids[children->count++] = (pid_t)pid;
+        list->pids[list->count++] = (pid_t)pid;
         p = end;
     }
     return true;
 }
 
-ChildList Children()
+BoxProcessList ListBoxProcesses()
 {
-    ChildList children;
+    BoxProcessList list;
     const int threads = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (threads < 0) {
-        SayChildrenUnlisted();
-        return children;
+        SayBoxProcessesUnlisted();
+        return list;
     }
     alignas(dirent64) char entries[4096];
     long length;
@@ -115,32 +112,46 @@ ChildList Children()
             }
             char path[sizeof entry->d_name + 32];
             std::snprintf(path, sizeof path, "/proc/self/task/%s/children", entry->d_name);
-            if (!ReadChildren(path, &children) && errno != ENOENT) {
-                SayChildrenUnlisted(); // ENOENT: a thread that has just ended
+            if (!ReadPids(path, &list) && errno != ENOENT) {
+                SayBoxProcessesUnlisted(); // ENOENT: a thread that has just ended
             }
         }
     }
     close(threads);
-    return children;
+    return list;
 }
 
-// Kills a child with SIGKILL. Through a pidfd, so that a child reaped
+// Kills a box process with SIGKILL. Through a pidfd, so that one reaped
 // meanwhile (by the box call that waits for it) and its number taken by
 // another process cannot be hit: only a kernel without pidfds gets a plain
 // kill.
-void KillChild(pid_t pid)
+void KillBoxProcess(pid_t pid)
 {
     const int handle = lifecycle.openPidfd(pid);
     if (handle < 0) {
         if (errno == ENOSYS) {
             kill(pid, SIGKILL);
         }
-        return; // gone (ESRCH), or no way to be sure it is the child
+        return; // gone (ESRCH), or no way to be sure it is still ours
     }
     if (ParentOf(pid) == getpid()) {
         syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0);
     }
     close(handle);
+}
+
+// Kills every box process there is now; with reap, waits for each.
+void KillEach(bool reap)
+{
+    const BoxProcessList list = ListBoxProcesses();
+    for (int i = 0; i < list.count; ++i) {
+        const pid_t pid = list.pids[i];
+        KillBoxProcess(pid);
+        if (reap) {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
 }
 
 } // namespace
@@ -156,23 +167,15 @@ int OpenPidfd(pid_t pid)
 #endif
 }
 
-// Kills every box helper; with reap, waits for each.
-void EndChildren(bool reap)
+void EndBoxProcesses(BoxProcessEnd how)
 {
-    const ChildList children = Children();
-    for (int i = 0; i < children.count; ++i) {
-        const pid_t pid = children.pids[i];
-        KillChild(pid);
-        if (reap) {
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
+    if (how == BoxProcessEnd::forGood) {
+        // Killed first, so that a program's thread waiting for one gets back
+        // to where it can be held.
+        KillEach(false);
+        HoldTheProgramsThread();
     }
-}
-
-void KillBoxHelpers()
-{
-    EndChildren(false);
+    KillEach(how != BoxProcessEnd::killed);
 }
 
 void ReplacePidfdOpenForTests(int (*open)(pid_t pid))
