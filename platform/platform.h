@@ -1,7 +1,8 @@
 // The platform contract of the viewer: the windowing, GDI and WGL operations the
 // program calls, by the names and with the meanings the Win32 API gives them.
 //
-// On Windows this is the real API and nothing of ours is compiled. Elsewhere it
+// On Windows this is the real API, and of ours only the standard error line
+// (platform/standard_error.h) is compiled. Elsewhere it
 // declares exactly the subset the program uses, and the Win32 core
 // (platform/core/) gives it its meaning once, over one of three backends: SDL
 // on Linux (platform/sdl/, with the system's OpenGL), a web page
