@@ -85,7 +85,7 @@ class Page:
     """A browser showing the site's page, with the program running in it."""
 
     def __init__(self, site=None, flags=(), scale=None, viewport=None, device=None,
-                 network=None, blocked=()):
+                 network=None, blocked=(), errors_expected=False):
         self.site = site or SITE
         self.flags = list(flags)
         self.viewport = viewport  # (width, height) in CSS pixels, exactly
@@ -96,6 +96,9 @@ class Page:
         self.network = network
         # Addresses the browser is kept from fetching (patterns: "*.wasm").
         self.blocked = list(blocked)
+        # Unless a journey expects them (a file kept from loading), the page
+        # may report no error: one left at the end fails the journey.
+        self.errors_expected = errors_expected
         if scale is not None:
             self.flags.append(f"--force-device-scale-factor={scale}")
         self.keys_sent = 0
@@ -156,7 +159,14 @@ class Page:
             with contextlib.suppress(Exception):
                 for entry in self.driver.get_log("browser"):
                     print("browser:", entry.get("message"))
-        self._stack.close()
+            self._stack.close()
+            return
+        try:
+            errors = [] if self.errors_expected else self.errors()
+        finally:
+            self._stack.close()
+        if errors:
+            raise AssertionError(f"the page reported errors: {errors}")
 
     # ---- The page's signals ----------------------------------------------
 

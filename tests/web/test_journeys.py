@@ -349,7 +349,8 @@ class End(unittest.TestCase):
 
     def test_a_failed_download_names_the_file_and_what_to_try(self):
         for file in ("shell-viewer.wasm", "shell-viewer.js"):
-            with self.subTest(file=file), Page(blocked=[f"*/{file}"]) as page:
+            with self.subTest(file=file), Page(blocked=[f"*/{file}"],
+                                               errors_expected=True) as page:
                 text = page.wait(f"document.getElementById('loading-text').textContent"
                                  f".includes('{file} could not be loaded') &&"
                                  " document.getElementById('loading-text').textContent",
