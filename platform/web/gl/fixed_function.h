@@ -2,10 +2,12 @@
 // it. One context at a time: the one made current last.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "platform/web/gl/matrix.h"
+#include "platform/web/gl/triangle_geometry.h"
 
 namespace webgl_subset {
 
@@ -35,18 +37,14 @@ struct ClipPlane {
 
 enum class FogMode { linear, exp, exp2 };
 
-// One vertex as glVertex sends it: where it is and the current normal then.
-struct Vertex {
-    float position[3];
-    float normal[3];
-};
-
-// A batch of triangles in WebGL buffers: the faces, and their edges for
-// polygon mode GL_LINE (each edge carrying its triangle's corners, from which
-// the face's side is decided as for the filled face).
+// A batch of triangles in WebGL buffers: the faces that have area, and the
+// edges of all of them for polygon mode GL_LINE (EdgeLines).
 struct TriangleBatch {
+    std::vector<Vertex> triangles;
+    bool inList = false;
     unsigned faceBuffer = 0;
     int faceVertices = 0;
+    bool edgesMade = false;
     unsigned edgeBuffer = 0;
     int edgeVertices = 0;
 };
@@ -98,11 +96,11 @@ FixedFunctionState& State();
 // The pipeline over WebGL (webgl_pipeline.cpp).
 void StartPipeline(int width, int height);
 void StopPipeline();
-TriangleBatch UploadBatch(const std::vector<Vertex>& vertices);
+TriangleBatch UploadBatch(std::vector<Vertex> triangles, bool inList);
 void DeleteBatch(TriangleBatch& batch);
-void DrawBatch(const TriangleBatch& batch);
+void DrawBatch(TriangleBatch& batch);
 // Draws glBegin/glEnd vertices given outside a display list.
-void DrawImmediate(const std::vector<Vertex>& vertices);
+void DrawImmediate(std::vector<Vertex> triangles);
 void SetLineWidth(float width);
 void Clear(unsigned mask);
 void SetClearColor(float r, float g, float b, float a);

@@ -371,11 +371,11 @@ void glEnd(void)
     state.pending.clear();
     vertices.resize(vertices.size() - vertices.size() % 3);
     if (state.compiled == nullptr) {
-        DrawImmediate(vertices);
+        DrawImmediate(std::move(vertices));
         return;
     }
     DisplayList* list = state.compiled;
-    list->batches.push_back(UploadBatch(vertices));
+    list->batches.push_back(UploadBatch(std::move(vertices), true));
     const std::size_t index = list->batches.size() - 1;
     list->commands.emplace_back([list, index] { DrawBatch(list->batches[index]); });
     // The normal last given inside is the current one after the list, too.
