@@ -38,7 +38,8 @@ struct ClipPlane {
 enum class FogMode { linear, exp, exp2 };
 
 // A batch of triangles in WebGL buffers: the faces that have area, and the
-// edges of all of them for polygon mode GL_LINE (EdgeLines).
+// edges of all of them for polygon mode GL_LINE (EdgeLines), made when first
+// drawn from the triangles the batch keeps.
 struct TriangleBatch {
     std::vector<Vertex> triangles;
     bool inList = false;
