@@ -33,9 +33,21 @@ struct Material {
 struct ClipPlane {
     bool enabled = false;
     Vector4 eyePlane = {0, 0, 0, 0}; // taken through the model-view's inverse when set
+    // As given, and the model-view it was given under: drawn under the same
+    // one, it cuts a list's triangles in their own coordinates.
+    double equation[4] = {0, 0, 0, 0};
+    Matrix setUnder = Identity();
 };
 
 enum class FogMode { linear, exp, exp2 };
+
+// A list's triangles cut by the clip planes that were on, in a buffer.
+struct CutTriangles {
+    std::uint8_t planes = 0; // bit i: GL_CLIP_PLANEi
+    double equations[6][4] = {};
+    unsigned buffer = 0;
+    int vertices = 0;
+};
 
 // A batch of triangles in WebGL buffers: the faces that have area, and the
 // edges of all of them for polygon mode GL_LINE (EdgeLines), made when first
@@ -48,6 +60,7 @@ struct TriangleBatch {
     bool edgesMade = false;
     unsigned edgeBuffer = 0;
     int edgeVertices = 0;
+    std::vector<CutTriangles> cuts; // the latest last
 };
 
 struct DisplayList {

@@ -294,10 +294,13 @@ void glClipPlane(GLenum plane, const GLdouble* equation)
     if (plane < GL_CLIP_PLANE0 || plane >= GL_CLIP_PLANE0 + clipPlaneCount) return;
     const Vector4 v = {(float)equation[0], (float)equation[1], (float)equation[2],
                        (float)equation[3]};
+    const double given[4] = {equation[0], equation[1], equation[2], equation[3]};
     Run([=] {
         // In eye space: through the inverse of the model-view of this moment.
-        state.clipPlanes[plane - GL_CLIP_PLANE0].eyePlane =
-            RowTimes(v, Inverse(state.modelView.back()));
+        ClipPlane& target = state.clipPlanes[plane - GL_CLIP_PLANE0];
+        target.eyePlane = RowTimes(v, Inverse(state.modelView.back()));
+        for (int k = 0; k < 4; ++k) target.equation[k] = given[k];
+        target.setUnder = state.modelView.back();
     });
 }
 

@@ -1,9 +1,10 @@
 // The fixed-function pipeline over WebGL 1: a program for each state that
 // draws (shader_source.h), made when the state first draws and kept by its
 // key. GL's lighting per vertex for both faces, the face's side chosen per
-// fragment (per edge for polygon mode GL_LINE), user clip planes by discard
-// in eye space, and fog per fragment from the eye-space depth, as Mesa
-// computes them.
+// fragment (per edge for polygon mode GL_LINE), user clip planes as a cut of
+// a list's triangles where that is exact and by discard in eye space
+// elsewhere, and fog per fragment from the eye-space depth, as Mesa computes
+// them.
 //
 // Only emscripten_gl* calls here: the plain gl* names are the GL 1.1 entry
 // points of this module.
@@ -264,6 +265,42 @@ void MakeEdges(TriangleBatch& batch)
         batch.edgeBuffer = Buffer(edges.data(), edges.size() * sizeof(float));
 }
 
+// A list's triangles cut by the enabled planes, as each was given: made once
+// for the batch and those planes and kept (a few, the latest last).
+const CutTriangles& CutFor(TriangleBatch& batch, std::uint8_t planes)
+{
+    const FixedFunctionState& s = State();
+    CutTriangles wanted;
+    wanted.planes = planes;
+    for (int i = 0; i < clipPlaneCount; ++i) {
+        if ((planes >> i & 1) == 0) continue;
+        for (int k = 0; k < 4; ++k) wanted.equations[i][k] = s.clipPlanes[i].equation[k];
+    }
+    for (CutTriangles& cut : batch.cuts) {
+        bool same = cut.planes == wanted.planes;
+        for (int i = 0; same && i < clipPlaneCount; ++i) {
+            for (int k = 0; k < 4; ++k)
+                same = same && cut.equations[i][k] == wanted.equations[i][k];
+        }
+        if (same) return cut;
+    }
+    std::vector<Vertex> triangles = batch.triangles;
+    for (int i = 0; i < clipPlaneCount; ++i) {
+        if ((planes >> i & 1) != 0) triangles = CutByPlane(triangles, wanted.equations[i]);
+    }
+    wanted.vertices = (int)triangles.size();
+    if (!triangles.empty())
+        wanted.buffer = Buffer(triangles.data(), triangles.size() * sizeof(Vertex));
+    constexpr std::size_t kept = 4;
+    if (batch.cuts.size() >= kept) {
+        if (batch.cuts.front().buffer != 0)
+            emscripten_glDeleteBuffers(1, &batch.cuts.front().buffer);
+        batch.cuts.erase(batch.cuts.begin());
+    }
+    batch.cuts.push_back(wanted);
+    return batch.cuts.back();
+}
+
 } // namespace
 
 void StartPipeline(int width, int height)
@@ -301,6 +338,9 @@ void DeleteBatch(TriangleBatch& batch)
 {
     if (batch.faceBuffer != 0) emscripten_glDeleteBuffers(1, &batch.faceBuffer);
     if (batch.edgeBuffer != 0) emscripten_glDeleteBuffers(1, &batch.edgeBuffer);
+    for (CutTriangles& cut : batch.cuts) {
+        if (cut.buffer != 0) emscripten_glDeleteBuffers(1, &cut.buffer);
+    }
     batch = TriangleBatch{};
 }
 
@@ -308,20 +348,36 @@ void DrawBatch(TriangleBatch& batch)
 {
     if (batch.triangles.empty() || !pipeline.started) return;
     const FixedFunctionState& s = State();
+    // A plane given under the model-view the list's batch is drawn with cuts
+    // its triangles on the CPU, once: the part it cuts away costs nothing
+    // then. Otherwise, and for lines, fragments are discarded in eye space.
     std::uint8_t clipPlanes = 0;
+    bool cut = batch.inList;
     for (int i = 0; i < clipPlaneCount; ++i) {
-        if (s.clipPlanes[i].enabled) clipPlanes |= (std::uint8_t)(1u << i);
+        if (!s.clipPlanes[i].enabled) continue;
+        clipPlanes |= (std::uint8_t)(1u << i);
+        cut = cut && s.clipPlanes[i].setUnder == s.modelView.back();
     }
+    cut = cut && clipPlanes != 0;
     // Faces of a side drawn as lines are culled from the filled pass.
-    if (!(s.frontLines && s.backLines) && batch.faceVertices > 0) {
-        if (s.frontLines || s.backLines) {
-            emscripten_glEnable(GL_CULL_FACE);
-            emscripten_glCullFace(s.frontLines ? GL_FRONT : GL_BACK);
+    if (!(s.frontLines && s.backLines)) {
+        GLuint buffer = batch.faceBuffer;
+        int vertices = batch.faceVertices;
+        if (cut) {
+            const CutTriangles& triangles = CutFor(batch, clipPlanes);
+            buffer = triangles.buffer;
+            vertices = triangles.vertices;
         }
-        UseProgram(KeyFor(clipPlanes, false));
-        BindFaces(batch.faceBuffer);
-        emscripten_glDrawArrays(GL_TRIANGLES, 0, batch.faceVertices);
-        emscripten_glDisable(GL_CULL_FACE);
+        if (vertices > 0) {
+            if (s.frontLines || s.backLines) {
+                emscripten_glEnable(GL_CULL_FACE);
+                emscripten_glCullFace(s.frontLines ? GL_FRONT : GL_BACK);
+            }
+            UseProgram(KeyFor(cut ? 0 : clipPlanes, false));
+            BindFaces(buffer);
+            emscripten_glDrawArrays(GL_TRIANGLES, 0, vertices);
+            emscripten_glDisable(GL_CULL_FACE);
+        }
     }
     if (s.frontLines || s.backLines) {
         MakeEdges(batch);
