@@ -243,9 +243,9 @@ def main():
              "browser": "browser (compositing, the rest)"}
     for backend in BACKENDS:
         kinds = sorted({k for r in rounds for k in r[backend]["spent"]})
-        parts = {k: median([r[backend]["spent"].get(k, 0) for r in rounds]) for k in kinds}
+        shares = {k: median([r[backend]["spent"].get(k, 0) for r in rounds]) for k in kinds}
         shown = ", ".join(f"{names.get(k, k)} {v:.1f}" for k, v in
-                          sorted(parts.items(), key=lambda item: -item[1]) if v >= 0.05)
+                          sorted(shares.items(), key=lambda item: -item[1]) if v >= 0.05)
         page_thread = median([r[backend]["page_thread"] for r in rounds])
         print(f"  {backend}: {shown}; the page's thread from animation frame to swap "
               f"{page_thread:.2f}")
