@@ -4,7 +4,8 @@
 # the figures. Not part of the test suite. With --wine, also builds the 64-bit
 # Windows program and measures it under wine64 against the native viewer
 # (bench/wine.py). With --web, instead builds the web build and measures it
-# in headless Chromium against the native viewer (bench/web.py). With
+# in headless Chromium on SwiftShader and on ANGLE over Mesa's GLES, beside
+# Chromium's empty frame on each and the native viewer (bench/web.py). With
 # --web-load, builds the web build and times its load over a slow link
 # (bench/web_load.py: --runs N --latency MS --kbits K).
 # Usage: bench/run.sh [--rounds N] [--side-by-side N] [--seconds S] [--warmup FRAMES]
@@ -48,8 +49,15 @@ cmake --build --preset bench -j 2 >/dev/null
 unset WAYLAND_DISPLAY
 if [[ $web -eq 1 ]]; then
     "$top/tools/build.sh" web >/dev/null
+    # Chromium run as root raises its own threads to nice -8; measured as a
+    # user's would run, without CAP_SYS_NICE.
+    drop_nice=()
+    if [[ $(id -u) -eq 0 ]]; then
+        drop_nice=(setpriv --inh-caps=-sys_nice --bounding-set=-sys_nice)
+    fi
     # Debian's Python: python3-selenium is installed for it.
-    exec /usr/bin/python3 "$top/bench/web.py" --build "$build" --site "$top/build/web" "${options[@]}"
+    exec "${drop_nice[@]}" /usr/bin/python3 "$top/bench/web.py" --build "$build" \
+        --site "$top/build/web" "${options[@]}"
 fi
 python3 "$top/bench/bench.py" --build "$build" "${options[@]}"
 if [[ $wine -eq 1 ]]; then

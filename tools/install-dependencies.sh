@@ -21,7 +21,8 @@ run_packages=(zenity libdecor-0-plugin-1-cairo)
 headless_packages=(xvfb xauth xfonts-base python3 dbus-daemon procps xdotool x11-utils x11-apps imagemagick)
 # desktop-file-utils: desktop-file-validate checks the installed menu entry.
 # libxtst-dev: the random-input test sends real input through XTest.
-test_packages=(libgtest-dev desktop-file-utils libxtst-dev)
+# glslang-tools: the web build's shaders checked as WebGL's GLSL ES, natively.
+test_packages=(libgtest-dev desktop-file-utils libxtst-dev glslang-tools)
 # Real desktops: a window manager on Xvfb and its EWMH requests (openbox,
 # wmctrl); a tiling one (i3-wm); a headless Wayland compositor, its
 # screenshots and key input (sway, grim, wtype), and X11 programs on it

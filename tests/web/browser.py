@@ -1,6 +1,6 @@
 """Driving the web build in a real browser: Debian's chromium, headless, with
-WebGL through SwiftShader, through chromedriver and Selenium. The journeys,
-the parity check and the bench all go through here.
+WebGL through SwiftShader or ANGLE over Mesa's GLES, through chromedriver and
+Selenium. The journeys, the parity check and the bench all go through here.
 
 Each Page is a fresh browser on the site, served from 127.0.0.1 by a server
 of its own. Tests wait on the page's own signals (window.shellViewer: the
@@ -33,10 +33,21 @@ STARTUP_TEXT = " mouse: touch the window image for movement----- "
 PURPLE = (102, 0, 128)
 DULL_RED = (128, 64, 64)
 
-# Headless, WebGL on SwiftShader (--use-gl=swiftshader gives no context), and
-# nothing fetched or started behind the page's back.
+# WebGL's backends: SwiftShader (--use-gl=swiftshader gives no context), or
+# ANGLE over Mesa's OpenGL ES, which draws the same picture (within a few
+# hundred edge pixels) in less time; llvmpipe is on Chromium's GPU blocklist.
+# SHELL_VIEWER_WEBGL picks one for the pages of a test; SwiftShader by
+# default.
+WEBGL_BACKENDS = {
+    "swiftshader": ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
+    "gles": ["--use-angle=gl-egl", "--ignore-gpu-blocklist"],
+}
+WEBGL = os.environ.get("SHELL_VIEWER_WEBGL", "swiftshader")
+
+# Headless, WebGL on the backend chosen, and nothing fetched or started
+# behind the page's back.
 BROWSER_FLAGS = [
-    "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+    "--headless=new", "--no-sandbox", *WEBGL_BACKENDS[WEBGL],
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--disable-default-apps", "--disable-extensions", "--no-first-run",
     "--no-default-browser-check", "--metrics-recording-only", "--disable-breakpad",

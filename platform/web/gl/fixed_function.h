@@ -2,10 +2,12 @@
 // it. One context at a time: the one made current last.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "platform/web/gl/matrix.h"
+#include "platform/web/gl/triangle_geometry.h"
 
 namespace webgl_subset {
 
@@ -31,24 +33,34 @@ struct Material {
 struct ClipPlane {
     bool enabled = false;
     Vector4 eyePlane = {0, 0, 0, 0}; // taken through the model-view's inverse when set
+    // As given, and the model-view it was given under: drawn under the same
+    // one, it cuts a list's triangles in their own coordinates.
+    double equation[4] = {0, 0, 0, 0};
+    Matrix setUnder = Identity();
 };
 
 enum class FogMode { linear, exp, exp2 };
 
-// One vertex as glVertex sends it: where it is and the current normal then.
-struct Vertex {
-    float position[3];
-    float normal[3];
+// A list's triangles cut by the clip planes that were on, in a buffer.
+struct CutTriangles {
+    std::uint8_t planes = 0; // bit i: GL_CLIP_PLANEi
+    double equations[6][4] = {};
+    unsigned buffer = 0;
+    int vertices = 0;
 };
 
-// A batch of triangles in WebGL buffers: the faces, and their edges for
-// polygon mode GL_LINE (each edge carrying its triangle's corners, from which
-// the face's side is decided as for the filled face).
+// A batch of triangles in WebGL buffers: the faces that have area, and the
+// edges of all of them for polygon mode GL_LINE (EdgeLines), made when first
+// drawn from the triangles the batch keeps.
 struct TriangleBatch {
+    std::vector<Vertex> triangles;
+    bool inList = false;
     unsigned faceBuffer = 0;
     int faceVertices = 0;
+    bool edgesMade = false;
     unsigned edgeBuffer = 0;
     int edgeVertices = 0;
+    std::vector<CutTriangles> cuts; // the latest last
 };
 
 struct DisplayList {
@@ -98,11 +110,11 @@ FixedFunctionState& State();
 // The pipeline over WebGL (webgl_pipeline.cpp).
 void StartPipeline(int width, int height);
 void StopPipeline();
-TriangleBatch UploadBatch(const std::vector<Vertex>& vertices);
+TriangleBatch UploadBatch(std::vector<Vertex> triangles, bool inList);
 void DeleteBatch(TriangleBatch& batch);
-void DrawBatch(const TriangleBatch& batch);
+void DrawBatch(TriangleBatch& batch);
 // Draws glBegin/glEnd vertices given outside a display list.
-void DrawImmediate(const std::vector<Vertex>& vertices);
+void DrawImmediate(std::vector<Vertex> triangles);
 void SetLineWidth(float width);
 void Clear(unsigned mask);
 void SetClearColor(float r, float g, float b, float a);

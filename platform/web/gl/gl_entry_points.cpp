@@ -294,10 +294,13 @@ void glClipPlane(GLenum plane, const GLdouble* equation)
     if (plane < GL_CLIP_PLANE0 || plane >= GL_CLIP_PLANE0 + clipPlaneCount) return;
     const Vector4 v = {(float)equation[0], (float)equation[1], (float)equation[2],
                        (float)equation[3]};
+    const double given[4] = {equation[0], equation[1], equation[2], equation[3]};
     Run([=] {
         // In eye space: through the inverse of the model-view of this moment.
-        state.clipPlanes[plane - GL_CLIP_PLANE0].eyePlane =
-            RowTimes(v, Inverse(state.modelView.back()));
+        ClipPlane& target = state.clipPlanes[plane - GL_CLIP_PLANE0];
+        target.eyePlane = RowTimes(v, Inverse(state.modelView.back()));
+        for (int k = 0; k < 4; ++k) target.equation[k] = given[k];
+        target.setUnder = state.modelView.back();
     });
 }
 
@@ -371,11 +374,11 @@ void glEnd(void)
     state.pending.clear();
     vertices.resize(vertices.size() - vertices.size() % 3);
     if (state.compiled == nullptr) {
-        DrawImmediate(vertices);
+        DrawImmediate(std::move(vertices));
         return;
     }
     DisplayList* list = state.compiled;
-    list->batches.push_back(UploadBatch(vertices));
+    list->batches.push_back(UploadBatch(std::move(vertices), true));
     const std::size_t index = list->batches.size() - 1;
     list->commands.emplace_back([list, index] { DrawBatch(list->batches[index]); });
     // The normal last given inside is the current one after the list, too.

@@ -1,164 +1,44 @@
-// The fixed-function pipeline as one WebGL 1 program: GL's lighting per
-// vertex for both faces, the face's side chosen per fragment (per edge for
-// polygon mode GL_LINE), user clip planes by discard in eye space, and fog per
-// fragment from the eye-space depth, as Mesa computes them.
+// The fixed-function pipeline over WebGL 1: a program for each state that
+// draws (shader_source.h), made when the state first draws and kept by its
+// key. GL's lighting per vertex for both faces, the face's side chosen per
+// fragment (per edge for polygon mode GL_LINE), user clip planes as a cut of
+// a list's triangles where that is exact and by discard in eye space
+// elsewhere, and fog per fragment from the eye-space depth, as Mesa computes
+// them.
 //
 // Only emscripten_gl* calls here: the plain gl* names are the GL 1.1 entry
 // points of this module.
 #include <webgl/webgl1.h>
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/standard_error.h"
 #include "platform/web/gl/fixed_function.h"
+#include "platform/web/gl/shader_source.h"
 
 namespace webgl_subset {
 namespace {
 
-// The products of light and material colours are the same for every vertex
-// and come worked out, as Mesa works them out: per side, what does not depend
-// on the normal (emission, the scene's and the lights' ambient), and each
-// light's diffuse and specular. A directional light's direction and half
-// vector come normalised. Each light lights the side its direction is on.
-const char vertexShader[] = R"(
-attribute vec3 aPosition;
-attribute vec3 aNormal;
-attribute vec3 aCornerA;
-attribute vec3 aCornerB;
-attribute vec3 aCornerC;
-uniform mat4 uModelView;
-uniform mat4 uProjection;
-uniform mat3 uNormalMatrix;
-uniform bool uEdges;
-uniform bool uLighting;
-uniform bool uTwoSided;
-uniform vec4 uColor;
-uniform float uLightOn[8];
-uniform vec4 uLightPosition[8];
-uniform vec3 uLightHalf[8];
-uniform vec3 uFrontDiffuse[8];
-uniform vec3 uFrontSpecular[8];
-uniform vec3 uBackDiffuse[8];
-uniform vec3 uBackSpecular[8];
-uniform vec4 uFrontBase;
-uniform vec4 uBackBase;
-uniform float uShininess[2];
-varying vec4 vFront;
-varying vec4 vBack;
-varying vec4 vEye;
-varying float vEdgeFront;
-
-float Specular(float nh, float shininess)
-{
-    return shininess == 0.0 ? 1.0 : pow(max(nh, 0.0), shininess);
-}
-
-vec2 WindowCorner(vec3 corner)
-{
-    vec4 clip = uProjection * (uModelView * vec4(corner, 1.0));
-    return clip.xy / clip.w;
-}
-
-void main()
-{
-    vEye = uModelView * vec4(aPosition, 1.0);
-    gl_Position = uProjection * vEye;
-    if (uLighting) {
-        vec3 n = uNormalMatrix * aNormal;
-        vec3 eye = vEye.xyz / vEye.w;
-        vec3 front = uFrontBase.rgb;
-        vec3 back = uBackBase.rgb;
-        for (int i = 0; i < 8; ++i) {
-            if (uLightOn[i] < 0.5) continue;
-            vec4 p = uLightPosition[i];
-            vec3 l = p.xyz;
-            vec3 h = uLightHalf[i];
-            if (p.w != 0.0) {
-                l = normalize(p.xyz / p.w - eye);
-                h = normalize(l + vec3(0.0, 0.0, 1.0));
-            }
-            float nl = dot(n, l);
-            float nh = dot(n, h);
-            if (nl > 0.0) {
-                front += nl * uFrontDiffuse[i] + Specular(nh, uShininess[0]) * uFrontSpecular[i];
-            } else if (nl < 0.0) {
-                back -= nl * uBackDiffuse[i];
-                back += Specular(-nh, uShininess[1]) * uBackSpecular[i];
-            }
-        }
-        vFront = vec4(clamp(front, 0.0, 1.0), uFrontBase.a);
-        vBack = uTwoSided ? vec4(clamp(back, 0.0, 1.0), uBackBase.a) : vFront;
-    } else {
-        vFront = uColor;
-        vBack = uColor;
-    }
-    vEdgeFront = 1.0;
-    if (uEdges) {
-        vec2 a = WindowCorner(aCornerA);
-        vec2 b = WindowCorner(aCornerB);
-        vec2 c = WindowCorner(aCornerC);
-        float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-        vEdgeFront = area > 0.0 ? 1.0 : 0.0;
-    }
-}
-)";
-
-const char fragmentShader[] = R"(
-precision highp float;
-uniform bool uEdges;
-uniform bool uFrontLines;
-uniform bool uBackLines;
-uniform float uClipOn[6];
-uniform vec4 uClipPlane[6];
-uniform bool uFog;
-uniform int uFogMode;
-uniform float uFogDensity;
-uniform float uFogStart;
-uniform float uFogEnd;
-uniform vec4 uFogColor;
-varying vec4 vFront;
-varying vec4 vBack;
-varying vec4 vEye;
-varying float vEdgeFront;
-
-void main()
-{
-    for (int i = 0; i < 6; ++i) {
-        if (uClipOn[i] > 0.5 && dot(uClipPlane[i], vEye) < 0.0) discard;
-    }
-    bool front = uEdges ? vEdgeFront > 0.5 : gl_FrontFacing;
-    if (uEdges && !(front ? uFrontLines : uBackLines)) discard;
-    vec4 color = front ? vFront : vBack;
-    if (uFog) {
-        float z = abs(vEye.z / vEye.w);
-        float f;
-        if (uFogMode == 0) {
-            f = (uFogEnd - z) / (uFogEnd - uFogStart);
-        } else if (uFogMode == 1) {
-            f = exp(-uFogDensity * z);
-        } else {
-            float dz = uFogDensity * z;
-            f = exp(-dz * dz);
-        }
-        color.rgb = mix(uFogColor.rgb, color.rgb, clamp(f, 0.0, 1.0));
-    }
-    gl_FragColor = color;
-}
-)";
-
-enum Attribute : GLuint { position, normal, cornerA, cornerB, cornerC };
+struct Program {
+    GLuint program = 0;
+    GLint locations[uniformCount] = {};
+};
 
 struct Pipeline {
-    GLuint program = 0;
+    std::unordered_map<std::uint32_t, Program> programs;
+    std::uint32_t current = ~0u;
     float lineWidthRange[2] = {1, 1};
+    bool started = false;
 };
 
 Pipeline pipeline;
 
-GLuint Compile(GLenum kind, const char* source)
+GLuint Compile(GLenum kind, const std::string& text)
 {
     const GLuint shader = emscripten_glCreateShader(kind);
+    const char* source = text.c_str();
     emscripten_glShaderSource(shader, 1, &source, nullptr);
     emscripten_glCompileShader(shader);
     GLint compiled = 0;
@@ -171,100 +51,164 @@ GLuint Compile(GLenum kind, const char* source)
     return shader;
 }
 
-GLint Location(const char* name)
+Program Link(const ProgramKey& key)
 {
-    return emscripten_glGetUniformLocation(pipeline.program, name);
+    Program made;
+    made.program = emscripten_glCreateProgram();
+    const GLuint shaders[2] = {Compile(GL_VERTEX_SHADER, VertexSource(key)),
+                               Compile(GL_FRAGMENT_SHADER, FragmentSource(key))};
+    for (GLuint shader : shaders) emscripten_glAttachShader(made.program, shader);
+    emscripten_glBindAttribLocation(made.program, position, "aPosition");
+    emscripten_glBindAttribLocation(made.program, normal, "aNormal");
+    emscripten_glBindAttribLocation(made.program, cornerA, "aCornerA");
+    emscripten_glBindAttribLocation(made.program, cornerB, "aCornerB");
+    emscripten_glBindAttribLocation(made.program, cornerC, "aCornerC");
+    emscripten_glLinkProgram(made.program);
+    GLint linked = 0;
+    emscripten_glGetProgramiv(made.program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[1024] = {};
+        emscripten_glGetProgramInfoLog(made.program, sizeof log, nullptr, log);
+        SayOnStandardError("the GL pipeline's program: %s\n", log);
+    }
+    for (GLuint shader : shaders) emscripten_glDeleteShader(shader);
+    for (unsigned u = 0; u < uniformCount; ++u) {
+        made.locations[u] = emscripten_glGetUniformLocation(made.program, UniformName((Uniform)u));
+    }
+    return made;
 }
 
-void SetBool(const char* name, bool value)
-{
-    emscripten_glUniform1i(Location(name), value ? 1 : 0);
-}
-
-void LoadState(bool edges)
+ProgramKey KeyFor(std::uint8_t clipPlanes, bool edges)
 {
     const FixedFunctionState& s = State();
-    const Matrix& modelView = s.modelView.back();
-    emscripten_glUniformMatrix4fv(Location("uModelView"), 1, GL_FALSE, modelView.data());
-    emscripten_glUniformMatrix4fv(Location("uProjection"), 1, GL_FALSE, s.projection.back().data());
-    emscripten_glUniformMatrix3fv(Location("uNormalMatrix"), 1, GL_FALSE,
-                                  NormalMatrix(modelView).data());
-    SetBool("uEdges", edges);
-    SetBool("uFrontLines", s.frontLines);
-    SetBool("uBackLines", s.backLines);
-    SetBool("uLighting", s.lighting);
-    SetBool("uTwoSided", s.twoSided);
-    emscripten_glUniform4fv(Location("uColor"), 1, s.currentColor);
-
-    float on[lightCount];
-    float position[lightCount][4];
-    float half[lightCount][3];
-    float diffuse[2][lightCount][3];
-    float specular[2][lightCount][3];
-    float base[2][4];
-    const Material* sides[2] = {&s.front, &s.back};
-    for (int side = 0; side < 2; ++side) {
-        const Material& m = *sides[side];
-        for (int k = 0; k < 3; ++k) {
-            base[side][k] = m.emission[k] + m.ambient[k] * s.sceneAmbient[k];
-        }
-        base[side][3] = m.diffuse[3] < 0 ? 0 : (m.diffuse[3] > 1 ? 1 : m.diffuse[3]);
-    }
+    ProgramKey key;
+    key.lighting = s.lighting;
     for (int i = 0; i < lightCount; ++i) {
-        const Light& light = s.lights[i];
-        on[i] = light.enabled ? 1.0f : 0.0f;
-        Vector4 p = light.eyePosition;
-        float h[3] = {0, 0, 1};
-        if (p[3] == 0) {
-            // A direction: normalised once, with its half vector.
-            const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-            if (length > 0) {
-                for (int k = 0; k < 3; ++k) p[k] /= length;
-            }
-            for (int k = 0; k < 3; ++k) h[k] = p[k] + (k == 2 ? 1.0f : 0.0f);
-            const float halfLength = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
-            if (halfLength > 0) {
-                for (int k = 0; k < 3; ++k) h[k] /= halfLength;
-            }
-        }
-        for (int k = 0; k < 4; ++k) position[i][k] = p[k];
-        for (int k = 0; k < 3; ++k) half[i][k] = h[k];
+        if (!s.lights[i].enabled) continue;
+        key.lights |= (std::uint8_t)(1u << i);
+        if (s.lights[i].eyePosition[3] != 0) key.positional |= (std::uint8_t)(1u << i);
+    }
+    key.twoSided = s.twoSided;
+    key.frontShininessZero = s.front.shininess == 0;
+    key.backShininessZero = s.back.shininess == 0;
+    key.clipPlanes = clipPlanes;
+    if (s.fog) {
+        key.fog = s.fogMode == FogMode::linear ? FogKind::linear
+                  : s.fogMode == FogMode::exp  ? FogKind::exp
+                                               : FogKind::exp2;
+    }
+    key.edges = edges;
+    key.frontLines = s.frontLines;
+    key.backLines = s.backLines;
+    return Normalized(key);
+}
+
+// The key's program, made current, with the state of this moment loaded.
+void UseProgram(const ProgramKey& key)
+{
+    const std::uint32_t code = key.Code();
+    auto found = pipeline.programs.find(code);
+    if (found == pipeline.programs.end()) found = pipeline.programs.emplace(code, Link(key)).first;
+    const Program& program = found->second;
+    if (pipeline.current != code) {
+        emscripten_glUseProgram(program.program);
+        pipeline.current = code;
+    }
+    const GLint* at = program.locations;
+
+    const FixedFunctionState& s = State();
+    const Matrix& modelView = s.modelView.back();
+    const Matrix& projection = s.projection.back();
+    if (at[uModelView] >= 0)
+        emscripten_glUniformMatrix4fv(at[uModelView], 1, GL_FALSE, modelView.data());
+    if (at[uProjection] >= 0)
+        emscripten_glUniformMatrix4fv(at[uProjection], 1, GL_FALSE, projection.data());
+    if (at[uModelViewProjection] >= 0) {
+        emscripten_glUniformMatrix4fv(at[uModelViewProjection], 1, GL_FALSE,
+                                      Multiply(projection, modelView).data());
+    }
+    if (at[uNormalMatrix] >= 0) {
+        emscripten_glUniformMatrix3fv(at[uNormalMatrix], 1, GL_FALSE,
+                                      NormalMatrix(modelView).data());
+    }
+    if (at[uColor] >= 0) emscripten_glUniform4fv(at[uColor], 1, s.currentColor);
+
+    if (key.lighting) {
+        // The products of light and material colours are the same for every
+        // vertex and come worked out, as Mesa works them out: per side, what
+        // does not depend on the normal (emission, the scene's and the lights'
+        // ambient), and each light's diffuse and specular. A directional
+        // light's direction and half vector come normalised.
+        float vector[lightCount][3] = {};
+        float half[lightCount][3] = {};
+        float diffuse[2][lightCount][3] = {};
+        float specular[2][lightCount][3] = {};
+        float base[2][4];
+        const Material* sides[2] = {&s.front, &s.back};
         for (int side = 0; side < 2; ++side) {
             const Material& m = *sides[side];
             for (int k = 0; k < 3; ++k) {
-                diffuse[side][i][k] = light.diffuse[k] * m.diffuse[k];
-                specular[side][i][k] = light.specular[k] * m.specular[k];
-                if (light.enabled) base[side][k] += light.ambient[k] * m.ambient[k];
+                base[side][k] = m.emission[k] + m.ambient[k] * s.sceneAmbient[k];
+            }
+            base[side][3] = m.diffuse[3] < 0 ? 0 : (m.diffuse[3] > 1 ? 1 : m.diffuse[3]);
+        }
+        for (int i = 0; i < lightCount; ++i) {
+            const Light& light = s.lights[i];
+            if (!light.enabled) continue;
+            Vector4 p = light.eyePosition;
+            if (p[3] == 0) {
+                const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                if (length > 0) {
+                    for (int k = 0; k < 3; ++k) p[k] /= length;
+                }
+                float h[3] = {p[0], p[1], p[2] + 1.0f};
+                const float halfLength = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+                if (halfLength > 0) {
+                    for (int k = 0; k < 3; ++k) h[k] /= halfLength;
+                }
+                for (int k = 0; k < 3; ++k) half[i][k] = h[k];
+            } else {
+                for (int k = 0; k < 3; ++k) p[k] /= p[3];
+            }
+            for (int k = 0; k < 3; ++k) vector[i][k] = p[k];
+            for (int side = 0; side < 2; ++side) {
+                const Material& m = *sides[side];
+                for (int k = 0; k < 3; ++k) {
+                    diffuse[side][i][k] = light.diffuse[k] * m.diffuse[k];
+                    specular[side][i][k] = light.specular[k] * m.specular[k];
+                    base[side][k] += light.ambient[k] * m.ambient[k];
+                }
             }
         }
+        auto vec3s = [&](Uniform u, const float(*values)[3]) {
+            if (at[u] >= 0) emscripten_glUniform3fv(at[u], lightCount, &values[0][0]);
+        };
+        vec3s(uLightVector, vector);
+        vec3s(uLightHalf, half);
+        vec3s(uFrontDiffuse, diffuse[0]);
+        vec3s(uFrontSpecular, specular[0]);
+        vec3s(uBackDiffuse, diffuse[1]);
+        vec3s(uBackSpecular, specular[1]);
+        if (at[uFrontBase] >= 0) emscripten_glUniform4fv(at[uFrontBase], 1, base[0]);
+        if (at[uBackBase] >= 0) emscripten_glUniform4fv(at[uBackBase], 1, base[1]);
+        if (at[uFrontShininess] >= 0)
+            emscripten_glUniform1f(at[uFrontShininess], s.front.shininess);
+        if (at[uBackShininess] >= 0) emscripten_glUniform1f(at[uBackShininess], s.back.shininess);
     }
-    emscripten_glUniform1fv(Location("uLightOn"), lightCount, on);
-    emscripten_glUniform4fv(Location("uLightPosition"), lightCount, &position[0][0]);
-    emscripten_glUniform3fv(Location("uLightHalf"), lightCount, &half[0][0]);
-    emscripten_glUniform3fv(Location("uFrontDiffuse"), lightCount, &diffuse[0][0][0]);
-    emscripten_glUniform3fv(Location("uFrontSpecular"), lightCount, &specular[0][0][0]);
-    emscripten_glUniform3fv(Location("uBackDiffuse"), lightCount, &diffuse[1][0][0]);
-    emscripten_glUniform3fv(Location("uBackSpecular"), lightCount, &specular[1][0][0]);
-    emscripten_glUniform4fv(Location("uFrontBase"), 1, base[0]);
-    emscripten_glUniform4fv(Location("uBackBase"), 1, base[1]);
-    const float shininess[2] = {s.front.shininess, s.back.shininess};
-    emscripten_glUniform1fv(Location("uShininess"), 2, shininess);
 
-    float clipOn[clipPlaneCount];
-    float clipPlane[clipPlaneCount][4];
-    for (int i = 0; i < clipPlaneCount; ++i) {
-        clipOn[i] = s.clipPlanes[i].enabled ? 1.0f : 0.0f;
-        for (int k = 0; k < 4; ++k) clipPlane[i][k] = s.clipPlanes[i].eyePlane[k];
+    if (key.clipPlanes != 0) {
+        float planes[clipPlaneCount][4];
+        for (int i = 0; i < clipPlaneCount; ++i) {
+            for (int k = 0; k < 4; ++k) planes[i][k] = s.clipPlanes[i].eyePlane[k];
+        }
+        emscripten_glUniform4fv(at[uClipPlane], clipPlaneCount, &planes[0][0]);
     }
-    emscripten_glUniform1fv(Location("uClipOn"), clipPlaneCount, clipOn);
-    emscripten_glUniform4fv(Location("uClipPlane"), clipPlaneCount, &clipPlane[0][0]);
-
-    SetBool("uFog", s.fog);
-    emscripten_glUniform1i(Location("uFogMode"), (int)s.fogMode);
-    emscripten_glUniform1f(Location("uFogDensity"), s.fogDensity);
-    emscripten_glUniform1f(Location("uFogStart"), s.fogStart);
-    emscripten_glUniform1f(Location("uFogEnd"), s.fogEnd);
-    emscripten_glUniform4fv(Location("uFogColor"), 1, s.fogColor.data());
+    if (key.fog != FogKind::none) {
+        if (at[uFogDensity] >= 0) emscripten_glUniform1f(at[uFogDensity], s.fogDensity);
+        if (at[uFogStart] >= 0) emscripten_glUniform1f(at[uFogStart], s.fogStart);
+        if (at[uFogEnd] >= 0) emscripten_glUniform1f(at[uFogEnd], s.fogEnd);
+        emscripten_glUniform4fv(at[uFogColor], 1, s.fogColor.data());
+    }
 
     if (s.depthTest) {
         emscripten_glEnable(GL_DEPTH_TEST);
@@ -287,9 +231,6 @@ void BindFaces(GLuint buffer)
     }
 }
 
-// An edge vertex: position, normal, then its triangle's three corners.
-constexpr int edgeFloats = 15;
-
 void BindEdges(GLuint buffer)
 {
     emscripten_glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -302,28 +243,70 @@ void BindEdges(GLuint buffer)
     }
 }
 
+GLuint Buffer(const void* data, std::size_t bytes)
+{
+    GLuint buffer = 0;
+    emscripten_glGenBuffers(1, &buffer);
+    emscripten_glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    emscripten_glBufferData(GL_ARRAY_BUFFER, bytes, data, GL_STATIC_DRAW);
+    return buffer;
+}
+
+// Only polygon mode GL_LINE draws them: made by the first frame that does,
+// rather than when the list is compiled (for this mesh, 10.9 MB made and
+// sent that a filled frame never reads).
+void MakeEdges(TriangleBatch& batch)
+{
+    if (batch.edgesMade) return;
+    batch.edgesMade = true;
+    const std::vector<float> edges = EdgeLines(batch.triangles);
+    batch.edgeVertices = (int)(edges.size() / edgeFloats);
+    if (batch.edgeVertices > 0)
+        batch.edgeBuffer = Buffer(edges.data(), edges.size() * sizeof(float));
+}
+
+// A list's triangles cut by the enabled planes, as each was given: made once
+// for the batch and those planes and kept (a few, the latest last).
+const CutTriangles& CutFor(TriangleBatch& batch, std::uint8_t planes)
+{
+    const FixedFunctionState& s = State();
+    CutTriangles wanted;
+    wanted.planes = planes;
+    for (int i = 0; i < clipPlaneCount; ++i) {
+        if ((planes >> i & 1) == 0) continue;
+        for (int k = 0; k < 4; ++k) wanted.equations[i][k] = s.clipPlanes[i].equation[k];
+    }
+    for (CutTriangles& cut : batch.cuts) {
+        bool same = cut.planes == wanted.planes;
+        for (int i = 0; same && i < clipPlaneCount; ++i) {
+            for (int k = 0; k < 4; ++k)
+                same = same && cut.equations[i][k] == wanted.equations[i][k];
+        }
+        if (same) return cut;
+    }
+    std::vector<Vertex> triangles = batch.triangles;
+    for (int i = 0; i < clipPlaneCount; ++i) {
+        if ((planes >> i & 1) != 0) triangles = CutByPlane(triangles, wanted.equations[i]);
+    }
+    wanted.vertices = (int)triangles.size();
+    if (!triangles.empty())
+        wanted.buffer = Buffer(triangles.data(), triangles.size() * sizeof(Vertex));
+    constexpr std::size_t kept = 4;
+    if (batch.cuts.size() >= kept) {
+        if (batch.cuts.front().buffer != 0)
+            emscripten_glDeleteBuffers(1, &batch.cuts.front().buffer);
+        batch.cuts.erase(batch.cuts.begin());
+    }
+    batch.cuts.push_back(wanted);
+    return batch.cuts.back();
+}
+
 } // namespace
 
 void StartPipeline(int width, int height)
 {
     pipeline = Pipeline{};
-    pipeline.program = emscripten_glCreateProgram();
-    emscripten_glAttachShader(pipeline.program, Compile(GL_VERTEX_SHADER, vertexShader));
-    emscripten_glAttachShader(pipeline.program, Compile(GL_FRAGMENT_SHADER, fragmentShader));
-    emscripten_glBindAttribLocation(pipeline.program, position, "aPosition");
-    emscripten_glBindAttribLocation(pipeline.program, normal, "aNormal");
-    emscripten_glBindAttribLocation(pipeline.program, cornerA, "aCornerA");
-    emscripten_glBindAttribLocation(pipeline.program, cornerB, "aCornerB");
-    emscripten_glBindAttribLocation(pipeline.program, cornerC, "aCornerC");
-    emscripten_glLinkProgram(pipeline.program);
-    GLint linked = 0;
-    emscripten_glGetProgramiv(pipeline.program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[1024] = {};
-        emscripten_glGetProgramInfoLog(pipeline.program, sizeof log, nullptr, log);
-        SayOnStandardError("the GL pipeline's program: %s\n", log);
-    }
-    emscripten_glUseProgram(pipeline.program);
+    pipeline.started = true;
     emscripten_glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, pipeline.lineWidthRange);
     // GL's defaults where WebGL's differ: no dithering (Mesa's llvmpipe has
     // none), depth test GL_LESS.
@@ -339,39 +322,20 @@ void ResizeDrawable(int width, int height)
 
 void StopPipeline()
 {
-    if (pipeline.program != 0) emscripten_glDeleteProgram(pipeline.program);
+    for (auto& [code, program] : pipeline.programs) emscripten_glDeleteProgram(program.program);
     pipeline = Pipeline{};
 }
 
-TriangleBatch UploadBatch(const std::vector<Vertex>& vertices)
+TriangleBatch UploadBatch(std::vector<Vertex> triangles, bool inList)
 {
     TriangleBatch batch;
-    const std::size_t triangles = vertices.size() / 3;
-    if (triangles == 0) return batch;
-    std::vector<float> edges;
-    edges.reserve(triangles * 6 * edgeFloats);
-    for (std::size_t t = 0; t < triangles; ++t) {
-        const Vertex* corner = &vertices[3 * t];
-        for (int e = 0; e < 3; ++e) {
-            for (int end : {e, (e + 1) % 3}) {
-                edges.insert(edges.end(), corner[end].position, corner[end].position + 3);
-                edges.insert(edges.end(), corner[end].normal, corner[end].normal + 3);
-                for (int k = 0; k < 3; ++k) {
-                    edges.insert(edges.end(), corner[k].position, corner[k].position + 3);
-                }
-            }
-        }
-    }
-    emscripten_glGenBuffers(1, &batch.faceBuffer);
-    emscripten_glBindBuffer(GL_ARRAY_BUFFER, batch.faceBuffer);
-    emscripten_glBufferData(GL_ARRAY_BUFFER, triangles * 3 * sizeof(Vertex), vertices.data(),
-                            GL_STATIC_DRAW);
-    batch.faceVertices = (int)(triangles * 3);
-    emscripten_glGenBuffers(1, &batch.edgeBuffer);
-    emscripten_glBindBuffer(GL_ARRAY_BUFFER, batch.edgeBuffer);
-    emscripten_glBufferData(GL_ARRAY_BUFFER, edges.size() * sizeof(float), edges.data(),
-                            GL_STATIC_DRAW);
-    batch.edgeVertices = (int)(triangles * 6);
+    triangles.resize(triangles.size() - triangles.size() % 3);
+    // Triangles with no area cost their vertices and draw nothing filled.
+    const std::vector<Vertex> faces = TrianglesWithArea(triangles);
+    batch.faceVertices = (int)faces.size();
+    if (!faces.empty()) batch.faceBuffer = Buffer(faces.data(), faces.size() * sizeof(Vertex));
+    batch.triangles = std::move(triangles);
+    batch.inList = inList;
     return batch;
 }
 
@@ -379,34 +343,59 @@ void DeleteBatch(TriangleBatch& batch)
 {
     if (batch.faceBuffer != 0) emscripten_glDeleteBuffers(1, &batch.faceBuffer);
     if (batch.edgeBuffer != 0) emscripten_glDeleteBuffers(1, &batch.edgeBuffer);
+    for (CutTriangles& cut : batch.cuts) {
+        if (cut.buffer != 0) emscripten_glDeleteBuffers(1, &cut.buffer);
+    }
     batch = TriangleBatch{};
 }
 
-void DrawBatch(const TriangleBatch& batch)
+void DrawBatch(TriangleBatch& batch)
 {
-    if (batch.faceVertices == 0 || pipeline.program == 0) return;
+    if (batch.triangles.empty() || !pipeline.started) return;
     const FixedFunctionState& s = State();
+    // A plane given under the model-view the list's batch is drawn with cuts
+    // its triangles on the CPU, once: the part it cuts away costs nothing
+    // then. Otherwise, and for lines, fragments are discarded in eye space.
+    std::uint8_t clipPlanes = 0;
+    bool cut = batch.inList;
+    for (int i = 0; i < clipPlaneCount; ++i) {
+        if (!s.clipPlanes[i].enabled) continue;
+        clipPlanes |= (std::uint8_t)(1u << i);
+        cut = cut && s.clipPlanes[i].setUnder == s.modelView.back();
+    }
+    cut = cut && clipPlanes != 0;
     // Faces of a side drawn as lines are culled from the filled pass.
     if (!(s.frontLines && s.backLines)) {
-        if (s.frontLines || s.backLines) {
-            emscripten_glEnable(GL_CULL_FACE);
-            emscripten_glCullFace(s.frontLines ? GL_FRONT : GL_BACK);
+        GLuint buffer = batch.faceBuffer;
+        int vertices = batch.faceVertices;
+        if (cut) {
+            const CutTriangles& triangles = CutFor(batch, clipPlanes);
+            buffer = triangles.buffer;
+            vertices = triangles.vertices;
         }
-        LoadState(false);
-        BindFaces(batch.faceBuffer);
-        emscripten_glDrawArrays(GL_TRIANGLES, 0, batch.faceVertices);
-        emscripten_glDisable(GL_CULL_FACE);
+        if (vertices > 0) {
+            if (s.frontLines || s.backLines) {
+                emscripten_glEnable(GL_CULL_FACE);
+                emscripten_glCullFace(s.frontLines ? GL_FRONT : GL_BACK);
+            }
+            UseProgram(KeyFor(cut ? 0 : clipPlanes, false));
+            BindFaces(buffer);
+            emscripten_glDrawArrays(GL_TRIANGLES, 0, vertices);
+            emscripten_glDisable(GL_CULL_FACE);
+        }
     }
     if (s.frontLines || s.backLines) {
-        LoadState(true);
+        MakeEdges(batch);
+        if (batch.edgeVertices == 0) return;
+        UseProgram(KeyFor(clipPlanes, true));
         BindEdges(batch.edgeBuffer);
         emscripten_glDrawArrays(GL_LINES, 0, batch.edgeVertices);
     }
 }
 
-void DrawImmediate(const std::vector<Vertex>& vertices)
+void DrawImmediate(std::vector<Vertex> triangles)
 {
-    TriangleBatch batch = UploadBatch(vertices);
+    TriangleBatch batch = UploadBatch(std::move(triangles), false);
     DrawBatch(batch);
     DeleteBatch(batch);
 }
